@@ -1,0 +1,38 @@
+#include "console/current_files.h"
+
+#include "console/failure.h"
+
+namespace console {
+
+namespace {
+
+input_file* input = nullptr;
+output_file* output = nullptr;
+output_file* error = nullptr;
+
+template <class File>
+File& refer(File* file, const char* what) {
+  if (file == nullptr) throw status_error(what);
+  return *file;
+}
+
+}  // namespace
+
+input_file& current_input() { return refer(input, "no current input file"); }
+output_file& current_output() { return refer(output, "no current output file"); }
+output_file& current_error() { return refer(error, "no current error file"); }
+
+void set_current_input(input_file* file) noexcept { input = file; }
+void set_current_output(output_file* file) noexcept { output = file; }
+void set_current_error(output_file* file) noexcept { error = file; }
+
+void release(const input_file& file) noexcept {
+  if (input == &file) input = nullptr;
+}
+
+void release(const output_file& file) noexcept {
+  if (output == &file) output = nullptr;
+  if (error == &file) error = nullptr;
+}
+
+}  // namespace console

@@ -1,0 +1,64 @@
+// Failure occurrences: a kind, known by its full name "MODULE.KIND", and a
+// message of at most 200 characters. Every failure the program raises is a
+// C++ exception of a type made by `failure_kind`; a handler catches exactly
+// the kinds it names.
+//
+// A failure holds its message in place and never allocates, so the fault
+// handler can build one and report it with async-signal-safe calls only.
+//
+// The range failure is declared here, at the bottom of the program, because
+// every layer raises it for a value outside its range; like the storage and
+// program failures it belongs to the process frame's run time, whose module
+// name it carries.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace console {
+
+class failure {
+ public:
+  static constexpr std::size_t max_message = 200;
+
+  /// `full_name` must outlive the failure; a longer message is cut to 200.
+  failure(const char* full_name, std::string_view message) noexcept
+      : full_name_(full_name), length_(std::min(message.size(), max_message)) {
+    std::copy_n(message.data(), length_, text_.data());
+  }
+
+  const char* full_name() const noexcept { return full_name_; }
+  std::string_view message() const noexcept { return {text_.data(), length_}; }
+
+ private:
+  const char* full_name_;
+  std::array<char, max_message> text_{};
+  std::size_t length_;
+};
+
+/// A kind's full name as a template argument, so each kind is its own type.
+template <std::size_t N>
+struct kind_name {
+  constexpr kind_name(const char (&text)[N]) { std::copy_n(text, N, chars); }
+  char chars[N];
+};
+
+template <kind_name Name>
+class failure_kind : public failure {
+ public:
+  explicit failure_kind(std::string_view message = {}) noexcept
+      : failure(Name.chars, message) {}
+};
+
+using range_failure = failure_kind<"FRAME.RANGE_FAILURE">;
+
+using data_error = failure_kind<"CONSOLE.DATA_ERROR">;
+using end_error = failure_kind<"CONSOLE.END_ERROR">;
+using device_error = failure_kind<"CONSOLE.DEVICE_ERROR">;
+using layout_error = failure_kind<"CONSOLE.LAYOUT_ERROR">;
+using status_error = failure_kind<"CONSOLE.STATUS_ERROR">;
+using mode_error = failure_kind<"CONSOLE.MODE_ERROR">;
+
+}  // namespace console

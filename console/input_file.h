@@ -1,0 +1,67 @@
+// The console input reader: the input file state of one file (its stream,
+// mode, regular-file flag and the stream's one-character look-ahead) and the
+// operations that read it: the line-end test, line skipping, and word fields.
+// The character steps `getc`, `ungetc` and `load_skip` also carry the integer
+// field reader (get_int.h).
+//
+// Every operation works one character at a time; nothing consumed is ever put
+// back, and a failure leaves the file ready for the next operation, which
+// goes on from the next unread character.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "console/file_mode.h"
+#include "console/input_stream.h"
+
+namespace console {
+
+class input_file {
+ public:
+  explicit input_file(input_stream& stream, file_mode mode = file_mode::input) noexcept;
+
+  /// True when the next character is a line feed or the input is exhausted;
+  /// consumes nothing.
+  bool end_of_line();
+  /// Discards the rest of `spacing` lines, line terminators included, and on
+  /// a regular file a form feed directly after each. The end of input before
+  /// the first character of a line raises `end_error`.
+  void skip_line(std::int32_t spacing);
+  /// Reads a word (a letter, then letters, digits and single underscores, in
+  /// capitals) or the quoted one-character form into `buffer`; returns how
+  /// many characters were stored. A character beyond the buffer raises
+  /// `data_error`.
+  std::size_t get_enum_lit(std::span<char> buffer);
+
+  /// The next character (0..255) or `end_of_input`.
+  int getc();
+  /// Makes `c` the next character read; the end of input is not pushed back.
+  void ungetc(int c);
+  /// Consumes blanks, line feeds and, on a regular file, form feeds, and
+  /// leaves the first other character unread; the end of input raises
+  /// `end_error`.
+  void load_skip();
+
+  bool is_regular_file() const noexcept { return regular_; }
+
+  /// Ends the use of the file; every later operation raises `status_error`.
+  void close() noexcept { open_ = false; }
+
+ private:
+  input_stream& stream_;
+  file_mode mode_;
+  bool regular_;
+  bool open_ = true;
+};
+
+/// The position (0..last) of the name equal to `word`, ignoring blanks
+/// around it and letter case; `names` and `starts` are laid out as
+/// enumeration_names.h says. An empty word or one equal to no name is a range
+/// failure.
+std::int32_t value_enumeration_8(std::string_view names, std::span<const std::uint8_t> starts,
+                                 std::int32_t last, std::string_view word);
+
+}  // namespace console

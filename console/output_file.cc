@@ -1,0 +1,162 @@
+#include "console/output_file.h"
+
+#include <array>
+
+#include "console/enumeration_names.h"
+
+namespace console {
+
+namespace {
+
+constexpr std::int32_t max_width = 255;
+
+void check_width(std::int32_t width) {
+  if (width < 0 || width > max_width) throw range_failure("field width outside 0..255");
+}
+
+/// The digits of `magnitude` in `base`, capitals for digit values above 9.
+std::string digits_of(std::uint32_t magnitude, std::uint32_t base) {
+  std::array<char, 32> buffer{};
+  auto first = buffer.end();
+  do {
+    *--first = "0123456789ABCDEF"[magnitude % base];
+    magnitude /= base;
+  } while (magnitude != 0);
+  return {first, buffer.end()};
+}
+
+}  // namespace
+
+output_file::output_file(output_stream& stream, file_mode mode, std::int32_t line_length,
+                         std::int32_t page_length)
+    : stream_(stream), mode_(mode), line_length_(line_length), page_length_(page_length) {}
+
+void output_file::check_writable() const {
+  if (!open_) throw status_error("output file not open");
+  if (mode_ == file_mode::input) throw mode_error("output to a file open for input");
+}
+
+void output_file::write_block(std::string_view block, const char* where) {
+  if (!stream_.write(block.data(), block.size())) throw device_error(where);
+}
+
+// One line feed, and a form feed when it fills a bounded page.
+bool output_file::write_line_end() noexcept {
+  if (!stream_.write("\n", 1)) return false;
+  ++line_;
+  if (page_length_ != 0 && line_ > page_length_) {
+    if (!stream_.write("\f", 1)) return false;
+    line_ = 1;
+    ++page_;
+  }
+  return true;
+}
+
+void output_file::put(char c) {
+  check_writable();
+  if (line_length_ != 0 && col_ > line_length_) new_line(1);
+  write_block({&c, 1}, "put: character refused");
+  ++col_;
+}
+
+void output_file::put(std::string_view s) {
+  check_writable();
+  if (s.empty()) return;
+  if (line_length_ != 0) {
+    for (char c : s) put(c);
+    return;
+  }
+  write_block(s, "put: string refused");
+  col_ += static_cast<std::int32_t>(s.size());
+}
+
+void output_file::put_line(std::string_view s) {
+  check_writable();
+  if (line_length_ != 0) {
+    put(s);
+    new_line(1);
+    return;
+  }
+  std::string block;
+  block.reserve(s.size() + 2);  // the line feed and a possible form feed
+  block.append(s);
+  block.push_back('\n');
+  ++line_;
+  if (page_length_ != 0 && line_ > page_length_) {
+    block.push_back('\f');
+    line_ = 1;
+    ++page_;
+  }
+  write_block(block, "put_line: line refused");
+  col_ = 1;
+}
+
+void output_file::new_line(std::int32_t spacing) {
+  check_writable();
+  if (spacing < 1) throw range_failure("new_line: spacing below 1");
+  for (std::int32_t i = 0; i < spacing; ++i) {
+    if (!write_line_end()) throw device_error("new_line: line end refused");
+  }
+  col_ = 1;
+}
+
+void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t base) {
+  check_width(width);
+  if (base < 2 || base > 16) throw range_failure("put_int: base outside 2..16");
+  // The magnitude is taken in unsigned arithmetic so that -2147483648 has one.
+  const std::uint32_t bits = static_cast<std::uint32_t>(value);
+  const std::uint32_t magnitude = value < 0 ? 0U - bits : bits;
+  std::string image = value < 0 ? "-" : "";
+  const std::string digits = digits_of(magnitude, static_cast<std::uint32_t>(base));
+  if (base == 10) {
+    image += digits;
+  } else {
+    image += std::to_string(base) + '#' + digits + '#';
+  }
+  const auto length = static_cast<std::int32_t>(image.size());
+  if (length < width) image.insert(0, static_cast<std::size_t>(width - length), ' ');
+  put_item(image);
+}
+
+void output_file::put(std::string_view name, std::int32_t width, type_set set) {
+  check_width(width);
+  std::string text(name);
+  if (set == type_set::lower_case && !text.starts_with('\'')) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  put_item(text);
+  for (auto n = static_cast<std::int32_t>(name.size()); n < width; ++n) put(' ');
+}
+
+void output_file::put_item(std::string_view field) {
+  check_writable();
+  if (line_length_ != 0) {
+    const auto length = static_cast<std::int32_t>(field.size());
+    if (length > line_length_) throw layout_error("put_item: field longer than the line");
+    if (col_ + length > line_length_ + 1) new_line(1);
+  }
+  put(field);
+}
+
+std::optional<device_error> output_file::terminate_line() noexcept {
+  if (col_ == 1) return std::nullopt;
+  if (!write_line_end()) return device_error("terminate_line: line end refused");
+  col_ = 1;
+  return std::nullopt;
+}
+
+std::optional<device_error> output_file::close() noexcept {
+  std::optional<device_error> refused;
+  if (open_ && mode_ == file_mode::output) refused = terminate_line();
+  open_ = false;
+  return refused;
+}
+
+std::string image_enumeration_8(std::size_t position, std::string_view names,
+                                std::span<const std::uint8_t> indexes) {
+  return std::string(name_at(position, names, indexes));
+}
+
+}  // namespace console

@@ -1,0 +1,86 @@
+// The console output writer: the output file state of one file (its mode,
+// the column, line and page counters and the line and page lengths) and the
+// requests that turn characters, strings, line ends, integer fields and name
+// fields into writes on its stream.
+//
+// With both lengths 0, as for standard output, the writer emits exactly what
+// it is asked for and never a line end of its own. Each request is a fixed
+// pattern of writes on the stream: a string, an integer field, a name and a
+// `put_line` (text and line feed together) are one block write each; a
+// character, each line feed of `new_line` and each blank after a name are
+// one-character writes. A refused or short write raises `device_error`, and
+// what was written before it stays written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console/failure.h"
+#include "console/file_mode.h"
+#include "console/output_stream.h"
+
+namespace console {
+
+/// Letter case of a name field.
+enum class type_set : std::uint8_t { lower_case = 0, upper_case = 1 };
+
+class output_file {
+ public:
+  explicit output_file(output_stream& stream, file_mode mode = file_mode::output,
+                       std::int32_t line_length = 0, std::int32_t page_length = 0);
+
+  /// One character.
+  void put(char c);
+  /// The string's characters; nothing for an empty string.
+  void put(std::string_view s);
+  /// The string and one line end.
+  void put_line(std::string_view s);
+  /// `spacing` line ends; a spacing below 1 is a range failure.
+  void new_line(std::int32_t spacing);
+  /// An integer field: the image right-justified in `width` (0..255), in
+  /// `base` (2..16); any base but 10 writes the based form, as 16#1F#.
+  void put_int(std::int32_t value, std::int32_t width, std::int32_t base);
+  /// A name field: the name, left-justified in `width` (0..255).
+  void put(std::string_view name, std::int32_t width, type_set set);
+  /// A field of length L that is never split across bounded lines.
+  void put_item(std::string_view field);
+
+  /// Ends an unfinished line. Its one caller is the close of the file, which
+  /// may run inside the fault handler, so a refused line end comes back as
+  /// the failure instead of being raised.
+  std::optional<device_error> terminate_line() noexcept;
+
+  /// Runs `terminate_line` for a file of mode output; then the file is no
+  /// longer open and every request on it is refused with `status_error`.
+  std::optional<device_error> close() noexcept;
+
+  std::int32_t col() const noexcept { return col_; }
+  std::int32_t line() const noexcept { return line_; }
+  std::int32_t page() const noexcept { return page_; }
+  std::int32_t line_length() const noexcept { return line_length_; }
+  std::int32_t page_length() const noexcept { return page_length_; }
+
+ private:
+  void check_writable() const;
+  void write_block(std::string_view block, const char* where);
+  bool write_line_end() noexcept;
+
+  output_stream& stream_;
+  file_mode mode_;
+  bool open_ = true;
+  std::int32_t col_ = 1;
+  std::int32_t line_ = 1;
+  std::int32_t page_ = 1;
+  std::int32_t line_length_;
+  std::int32_t page_length_;
+};
+
+/// The name of the value at `position`, as a new string; the names are laid
+/// out as enumeration_names.h says.
+std::string image_enumeration_8(std::size_t position, std::string_view names,
+                                std::span<const std::uint8_t> indexes);
+
+}  // namespace console

@@ -1,0 +1,55 @@
+// The program's calendar date: the value type `date`, the months with their
+// printed names, the Gregorian leap-year rule and the ordering of dates. All
+// of it is constant and needs no input or output; printing and reading a date
+// are date_io.h's.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace date_pack {
+
+/// The months in calendar order; a month is stored as its position 0..11.
+enum class month_type : std::uint8_t {
+  january, february, march, april, may, june,
+  july, august, september, october, november, december,
+};
+
+/// The twelve names in capitals, back to back, in calendar order.
+inline constexpr std::string_view month_names =
+    "JANUARYFEBRUARYMARCHAPRILMAYJUNEJULYAUGUSTSEPTEMBEROCTOBERNOVEMBERDECEMBER";
+
+/// The 1-based position in `month_names` where each name begins, and one
+/// entry just past the last name.
+inline constexpr std::array<std::uint8_t, 13> month_starts{1,  8,  16, 21, 26, 29, 33,
+                                                           37, 43, 52, 59, 67, 75};
+
+/// The position of the last month, for the name lookup.
+inline constexpr std::int32_t last_month = 11;
+
+/// A day 1..31 and a year 1700..2100; whether the day exists in its month is
+/// checked only when a date is read.
+struct date {
+  std::int32_t day;
+  month_type month;
+  std::int32_t year;
+
+  friend constexpr bool operator==(const date&, const date&) = default;
+};
+
+constexpr bool leap_year(std::int32_t year) {
+  const bool a = year % 4 == 0;
+  const bool b = year % 100 != 0;
+  const bool c = year % 400 == 0;
+  return a && (b || c);
+}
+
+/// Whether `left` lies strictly before `right`: by year, then month, then day.
+constexpr bool operator<(const date& left, const date& right) {
+  if (left.year != right.year) return left.year < right.year;
+  if (left.month != right.month) return left.month < right.month;
+  return left.day < right.day;
+}
+
+}  // namespace date_pack

@@ -1,0 +1,91 @@
+#include "dates/date_io.h"
+
+#include <optional>
+#include <string_view>
+
+#include "console/current_files.h"
+#include "console/failure.h"
+#include "dates/date_errors.h"
+#include "dates/int_io.h"
+#include "dates/month_io.h"
+
+namespace date_pack {
+
+namespace {
+
+constexpr std::string_view error_start = "    **** error: ";
+
+[[noreturn]] void refuse(std::string_view error_line) {
+  console::current_output().put_line(error_line);
+  throw date_format();
+}
+
+/// Reads an integer field; nothing when it is malformed or outside
+/// first..last.
+std::optional<std::int32_t> field_within(std::int32_t first, std::int32_t last) {
+  try {
+    const std::int32_t value = int_io::get();
+    if (value >= first && value <= last) return value;
+  } catch (const console::data_error&) {
+  }
+  return std::nullopt;
+}
+
+void check_month_length(const date& item) {
+  auto& out = console::current_output();
+  switch (item.month) {
+    case month_type::april:
+    case month_type::june:
+    case month_type::september:
+    case month_type::november:
+      if (item.day > 30) {
+        out.put(error_start);
+        month_io::put(item.month);
+        refuse(" only has 30 days");
+      }
+      break;
+    case month_type::february:
+      if (item.day > 29) refuse("    **** error: February never has that many days!");
+      if (item.day == 29 && !leap_year(item.year)) {
+        out.put(error_start);
+        int_io::put(item.year, 4);
+        refuse(" is not a leap year!");
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void put(const date& item) {
+  auto& out = console::current_output();
+  int_io::put(item.day, 1);
+  out.put(' ');
+  month_io::put(item.month);
+  out.put(' ');
+  int_io::put(item.year, 4);
+}
+
+void get(date& item) {
+  if (console::current_input().end_of_line()) throw date_blank();
+
+  const auto day = field_within(1, 31);
+  if (!day) refuse("    **** error: day must be in the range 1..31");
+  item.day = *day;
+
+  try {
+    item.month = month_io::get();
+  } catch (const console::data_error&) {
+    refuse("    **** error: month must be spelt in full");
+  }
+
+  const auto year = field_within(1700, 2100);
+  if (!year) refuse("    **** error: year must be in the range 1700..2100");
+  item.year = *year;
+
+  check_month_length(item);
+}
+
+}  // namespace date_pack

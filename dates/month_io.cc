@@ -1,0 +1,35 @@
+#include "dates/month_io.h"
+
+#include <array>
+
+#include "console/current_files.h"
+#include "console/failure.h"
+#include "console/input_file.h"
+
+namespace date_pack::month_io {
+
+namespace {
+
+/// The length of SEPTEMBER, the longest name: a longer word names no month.
+constexpr std::size_t word_size = 9;
+
+}  // namespace
+
+void put(month_type item, std::int32_t width, console::type_set set) {
+  const auto name =
+      console::image_enumeration_8(static_cast<std::size_t>(item), month_names, month_starts);
+  console::current_output().put(name, width, set);
+}
+
+month_type get() {
+  std::array<char, word_size> word{};
+  const std::size_t length = console::current_input().get_enum_lit(word);
+  try {
+    return static_cast<month_type>(
+        console::value_enumeration_8(month_names, month_starts, last_month, {word.data(), length}));
+  } catch (const console::range_failure& refused) {
+    throw console::data_error(refused.message());
+  }
+}
+
+}  // namespace date_pack::month_io

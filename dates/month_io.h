@@ -1,0 +1,21 @@
+// The date module's month field converter on the current files: a month
+// written by its name, and a month read as its name spelt in full in any
+// letter case.
+#pragma once
+
+#include <cstdint>
+
+#include "console/output_file.h"
+#include "dates/date.h"
+
+namespace date_pack::month_io {
+
+/// Writes the month's name left-justified in `width`.
+void put(month_type item, std::int32_t width = 0,
+         console::type_set set = console::type_set::upper_case);
+
+/// Reads a month word; a word that is not one of the twelve names raises
+/// `data_error`.
+month_type get();
+
+}  // namespace date_pack::month_io

@@ -1,0 +1,64 @@
+#include "dialogue/main_procedure.h"
+
+#include "console/current_files.h"
+#include "dates/date_errors.h"
+#include "dates/date_io.h"
+
+namespace dialogue {
+
+namespace {
+
+void opening_banner(console::output_file& out) {
+  out.new_line(2);
+  out.put_line("         *** READ AND WRITE DATES ***");
+  out.new_line(1);
+  out.put_line("A program for repeatedly reading and writing dates;");
+  out.put_line("    - the year must be in the range 1700..2100");
+  out.new_line(2);
+  out.put_line("  *** this program is meant to be robust !!! ***");
+}
+
+void closing_banner(console::output_file& out) {
+  out.new_line(2);
+  out.put_line("         *** EXIT FROM MORVANTE ***");
+  out.new_line(2);
+}
+
+void echo(console::output_file& out, const date_pack::date& item) {
+  out.new_line(1);
+  out.put("    OK: of course, ");
+  date_pack::put(item);
+  if (item < reference_date) {
+    out.put_line(" is past history");
+  } else if (item == reference_date) {
+    out.put_line(" is today!!");
+  } else {
+    out.put_line(" is still to come");
+  }
+}
+
+}  // namespace
+
+void main_procedure() {
+  auto& out = console::current_output();
+  opening_banner(out);
+  for (;;) {
+    try {
+      out.new_line(2);
+      // Written without a line end; the unbuffered output puts it on the
+      // screen before the read waits, so the date is typed beside it.
+      out.put("Enter date in format dd month yyyy (C/R terminates): ");
+      date_pack::date item{};
+      date_pack::get(item);
+      echo(out, item);
+    } catch (const date_pack::date_format&) {
+      out.put_line("    try again ...");
+    } catch (const date_pack::date_blank&) {
+      break;
+    }
+    console::current_input().skip_line(1);
+  }
+  closing_banner(out);
+}
+
+}  // namespace dialogue

@@ -1,0 +1,66 @@
+#include "frame/failure_report.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <exception>
+#include <new>
+#include <optional>
+
+#include "console/fd_output_stream.h"
+#include "frame/frame_failures.h"
+#include "frame/open_files.h"
+
+namespace frame {
+
+namespace {
+
+// Set just before the failure path runs the finalisation, which it runs at
+// most once; the fault handler may read it at any moment.
+volatile std::sig_atomic_t finalization_done = 0;
+
+void report(const console::failure& occurrence) noexcept {
+  to_stderr("\n");
+  to_stderr("raised ");
+  to_stderr(occurrence.full_name());
+  if (!occurrence.message().empty()) {
+    to_stderr(" : ");
+    to_stderr(occurrence.message());
+  }
+  to_stderr("\n");
+}
+
+}  // namespace
+
+void to_stderr(std::string_view text) noexcept {
+  console::fd_output_stream error(STDERR_FILENO);
+  for (char c : text) {
+    if (c != '\r') static_cast<void>(error.write(&c, 1));
+  }
+}
+
+void unhandled_exception_terminate(const console::failure& occurrence) noexcept {
+  std::optional<console::failure> replaced;
+  if (finalization_done == 0) {
+    finalization_done = 1;
+    replaced = finalize_program();
+  }
+  report(replaced ? *replaced : occurrence);
+  _exit(1);
+}
+
+void terminate_on_current_exception() noexcept {
+  try {
+    throw;
+  } catch (const console::failure& occurrence) {
+    unhandled_exception_terminate(occurrence);
+  } catch (const std::bad_alloc&) {
+    unhandled_exception_terminate(storage_failure("memory exhausted"));
+  } catch (const std::exception& unknown) {
+    unhandled_exception_terminate(program_failure(unknown.what()));
+  } catch (...) {
+    unhandled_exception_terminate(program_failure("unknown failure"));
+  }
+}
+
+}  // namespace frame

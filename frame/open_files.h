@@ -1,0 +1,24 @@
+// The list of open files that the finalisation closes, the most recently
+// registered first, and the finalisation itself.
+#pragma once
+
+#include <optional>
+
+#include "console/failure.h"
+#include "console/input_file.h"
+#include "console/output_file.h"
+
+namespace frame {
+
+/// Registers a file for the finalisation to close.
+void chain_file(console::input_file& file) noexcept;
+void chain_file(console::output_file& file) noexcept;
+
+/// Closes every registered file, the last registered first: the current
+/// reference to it is cleared and an unfinished output line gets its line
+/// end. A failure there stops the finalisation and comes back replaced by the
+/// program failure; a closed file leaves the list, so a second run closes
+/// only what the first did not. Makes only async-signal-safe calls.
+std::optional<console::failure> finalize_program() noexcept;
+
+}  // namespace frame

@@ -1,0 +1,51 @@
+#include "frame/startup.h"
+
+#include <unistd.h>
+
+#include <cfenv>
+#include <csignal>
+
+#include "console/current_files.h"
+#include "console/fd_input_stream.h"
+#include "console/fd_output_stream.h"
+#include "frame/fault_hook.h"
+#include "frame/open_files.h"
+
+namespace frame {
+
+namespace {
+
+// The records of the three standard files and their streams. The output
+// streams write straight to the descriptors, so standard output and standard
+// error are unbuffered by construction; standard input reads ahead into its
+// buffer, which changes nothing the program reads.
+struct standard_files {
+  console::fd_output_stream error_stream{STDERR_FILENO};
+  console::output_file standard_error{error_stream};
+  console::fd_input_stream input_stream{STDIN_FILENO};
+  console::input_file standard_input{input_stream};
+  console::fd_output_stream output_stream{STDOUT_FILENO};
+  console::output_file standard_output{output_stream};
+};
+
+}  // namespace
+
+void initialize() noexcept {
+  install_handler();
+  std::fesetenv(FE_DFL_ENV);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void initialize_program() {
+  // The kinds of failure need no registry: each is a type of its own that
+  // carries its full name, the date module's two among them.
+  static standard_files files;
+  chain_file(files.standard_input);
+  chain_file(files.standard_output);
+  chain_file(files.standard_error);
+  console::set_current_input(&files.standard_input);
+  console::set_current_output(&files.standard_output);
+  console::set_current_error(&files.standard_error);
+}
+
+}  // namespace frame

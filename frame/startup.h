@@ -1,0 +1,17 @@
+// Start-up: the steps that run before the dialogue, in their fixed order.
+#pragma once
+
+namespace frame {
+
+/// Installs the fault hook, so that faults in the rest of the start-up are
+/// caught, resets the floating-point environment and ignores SIGPIPE, so that
+/// a write to a vanished reader is a refused write.
+void initialize() noexcept;
+
+/// Sets up the three standard files: their records, in the order standard
+/// error, standard input, standard output; their registration for the
+/// finalisation, in the order standard input, standard output, standard
+/// error; and the current files.
+void initialize_program();
+
+}  // namespace frame

@@ -1,0 +1,46 @@
+// A test fixture that makes an in-memory input and a recording output the
+// current files for the code under test, and leaves no current file after.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "console/current_files.h"
+#include "tests/support/memory_input_stream.h"
+#include "tests/support/recording_output_stream.h"
+
+namespace testing_support {
+
+class current_files_fixture : public ::testing::Test {
+ protected:
+  /// Makes `input` the current input, read as a pipe or as a regular file.
+  void use_input(std::string input, bool regular_file = false) {
+    in_stream_ = std::make_unique<memory_input_stream>(std::move(input), regular_file);
+    in_file_ = std::make_unique<console::input_file>(*in_stream_);
+    console::set_current_input(in_file_.get());
+  }
+
+  void SetUp() override {
+    use_input("");
+    console::set_current_output(&out_file_);
+  }
+
+  void TearDown() override {
+    console::set_current_input(nullptr);
+    console::set_current_output(nullptr);
+  }
+
+  memory_input_stream& in() { return *in_stream_; }
+  recording_output_stream& out() { return out_stream_; }
+  console::output_file& out_file() { return out_file_; }
+
+ private:
+  std::unique_ptr<memory_input_stream> in_stream_;
+  std::unique_ptr<console::input_file> in_file_;
+  recording_output_stream out_stream_;
+  console::output_file out_file_{out_stream_};
+};
+
+}  // namespace testing_support
