@@ -1,6 +1,8 @@
 #include "console/output_file.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 #include "console/enumeration_names.h"
 
@@ -9,6 +11,14 @@ namespace console {
 namespace {
 
 constexpr std::int32_t max_width = 255;
+
+// The counters stop at the largest count rather than overflow: a pipe may
+// carry more lines than a count holds, and nothing but the bounded rules reads
+// them.
+void advance(std::int32_t& counter, std::size_t by = 1) noexcept {
+  const auto room = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - counter);
+  counter += static_cast<std::int32_t>(std::min(by, room));
+}
 
 void check_width(std::int32_t width) {
   if (width < 0 || width > max_width) throw range_failure("field width outside 0..255");
@@ -43,11 +53,11 @@ void output_file::write_block(std::string_view block, const char* where) {
 // One line feed, and a form feed when it fills a bounded page.
 bool output_file::write_line_end() noexcept {
   if (!stream_.write("\n", 1)) return false;
-  ++line_;
+  advance(line_);
   if (page_length_ != 0 && line_ > page_length_) {
     if (!stream_.write("\f", 1)) return false;
     line_ = 1;
-    ++page_;
+    advance(page_);
   }
   return true;
 }
@@ -56,7 +66,7 @@ void output_file::put(char c) {
   check_writable();
   if (line_length_ != 0 && col_ > line_length_) new_line(1);
   write_block({&c, 1}, "put: character refused");
-  ++col_;
+  advance(col_);
 }
 
 void output_file::put(std::string_view s) {
@@ -67,7 +77,7 @@ void output_file::put(std::string_view s) {
     return;
   }
   write_block(s, "put: string refused");
-  col_ += static_cast<std::int32_t>(s.size());
+  advance(col_, s.size());
 }
 
 void output_file::put_line(std::string_view s) {
@@ -81,11 +91,11 @@ void output_file::put_line(std::string_view s) {
   block.reserve(s.size() + 2);  // the line feed and a possible form feed
   block.append(s);
   block.push_back('\n');
-  ++line_;
+  advance(line_);
   if (page_length_ != 0 && line_ > page_length_) {
     block.push_back('\f');
     line_ = 1;
-    ++page_;
+    advance(page_);
   }
   write_block(block, "put_line: line refused");
   col_ = 1;
