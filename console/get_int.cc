@@ -107,7 +107,7 @@ class scanner {
     return negative;
   }
 
-  /// Passes over an underscore, which must stand before another digit.
+  /// Moves from an underscore to the digit that must follow it.
   void scan_underscore(bool (*is_member)(int)) {
     if (position_ + 1 == field_.size() || !is_member(field_[position_ + 1])) {
       throw range_failure("get_int: underscore not followed by a digit");
@@ -129,11 +129,8 @@ class scanner {
       throw range_failure("get_int: digit expected");
     }
     for (; position_ < field_.size(); ++position_) {
+      if (field_[position_] == '_') scan_underscore(is_member);
       const int c = field_[position_];
-      if (c == '_') {
-        scan_underscore(is_member);
-        continue;
-      }
       if (!is_member(c)) break;
       add(digit_value(c));
     }
