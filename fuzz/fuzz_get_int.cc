@@ -1,0 +1,113 @@
+// Fuzzes the integer field reader over an in-memory standard input, and holds
+// it to what it promises besides not crashing: it reads nothing past the
+// input; only the range failure, `data_error` and `end_error` come out; the
+// end of input fails only when nothing but blanks and line ends was left; an
+// accepted value reads back unchanged from its own decimal image and from the
+// characters it was loaded from; and the character that stopped the loading
+// could not have continued the literal.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "console/character_classes.h"
+#include "console/failure.h"
+#include "console/get_int.h"
+#include "console/input_file.h"
+#include "console/output_file.h"
+#include "fuzz/fuzz_input.h"
+#include "tests/support/memory_input_stream.h"
+#include "tests/support/recording_output_stream.h"
+
+namespace {
+
+using console::is_digit;
+
+/// Whether the loader, having loaded the accepted literal `field`, would
+/// have gone on to take `c`. An accepted literal ends in one of three places:
+/// in its decimal numeral, where a digit, an underscore (after a digit), a
+/// base delimiter or an exponent mark would still be taken; on the closing
+/// delimiter of its based part, where only an exponent mark would; or in the
+/// digits of its exponent, where only a digit or an underscore would.
+bool continues_literal(const std::string& field, int c) {
+  const bool exponent_mark = c == 'E' || c == 'e';
+  const auto opening = field.find_first_of("#:");
+  if (opening == std::string::npos) {
+    if (field.find_first_of("Ee") != std::string::npos) return is_digit(c) || c == '_';
+    return is_digit(c) || c == '_' || c == '#' || c == ':' || exponent_mark;
+  }
+  // A based part is accepted only with its closing delimiter, and an E or e
+  // inside it is an extended digit, not an exponent.
+  const auto closing = field.find(field[opening], opening + 1);
+  FUZZ_REQUIRE(closing != std::string::npos);
+  if (closing + 1 == field.size()) return exponent_mark;
+  return is_digit(c) || c == '_';
+}
+
+std::string decimal_image(std::int32_t value) {
+  testing_support::recording_output_stream recorded;
+  console::output_file out(recorded);
+  out.put_int(value, 0, 10);
+  return recorded.text();
+}
+
+/// Reads `text` as a whole input with get_int; the value must be `value` and
+/// every character must have been used.
+void require_reads_back(const std::string& text, bool regular_file, std::int32_t value) {
+  testing_support::memory_input_stream stream(text, regular_file);
+  console::input_file file(stream);
+  try {
+    FUZZ_REQUIRE(console::get_int(file) == value);
+  } catch (const console::failure& failure) {
+    fuzzing::escaped(failure);
+  }
+  FUZZ_REQUIRE(stream.consumed() == text.size());
+}
+
+void check_accepted(const fuzzing::fuzz_input& input, std::size_t skipped, std::size_t consumed,
+                    std::int32_t value) {
+  FUZZ_REQUIRE(consumed > skipped);
+  const std::string field = input.bytes.substr(skipped, consumed - skipped);
+
+  const std::string image = decimal_image(value);
+  FUZZ_REQUIRE(image == std::to_string(value));
+  require_reads_back(image, false, value);
+
+  // The loaded characters alone make the same literal: the stopping
+  // character was left unread rather than taken and lost.
+  require_reads_back(field, input.regular_file, value);
+
+  if (consumed < input.bytes.size()) {
+    FUZZ_REQUIRE(!continues_literal(field, static_cast<unsigned char>(input.bytes[consumed])));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzzing::fuzz_input input;
+  if (!fuzzing::split(data, size, input)) return 0;
+  testing_support::memory_input_stream stream(input.bytes, input.regular_file);
+  console::input_file file(stream);
+  const std::size_t skipped = fuzzing::skipped_length(input.bytes, input.regular_file);
+
+  bool ended = false;
+  try {
+    const std::int32_t value = console::get_int(file);
+    FUZZ_REQUIRE(stream.consumed() <= input.bytes.size());
+    check_accepted(input, skipped, stream.consumed(), value);
+  } catch (const console::range_failure&) {
+  } catch (const console::data_error&) {
+  } catch (const console::end_error&) {
+    ended = true;
+  } catch (const console::failure& failure) {
+    fuzzing::escaped(failure);
+  }
+
+  FUZZ_REQUIRE(stream.consumed() <= input.bytes.size());
+  FUZZ_REQUIRE(stream.consumed() >= skipped);
+  // The end of input is a failure only while skipping towards the field,
+  // and then all of the input is gone.
+  FUZZ_REQUIRE(ended == (skipped == input.bytes.size()));
+  if (ended) FUZZ_REQUIRE(stream.consumed() == input.bytes.size());
+  return 0;
+}

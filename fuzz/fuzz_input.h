@@ -1,0 +1,63 @@
+// What the fuzz targets share: how one fuzz input becomes the bytes of an
+// in-memory standard input, and `FUZZ_REQUIRE`, which stops the run on a
+// broken promise so that libFuzzer keeps the input as a finding.
+//
+// The first byte of a fuzz input is the mode byte: its lowest bit set makes
+// the stream a regular disk file (form feeds are then skipped like blanks),
+// clear makes it a pipe. The seed files use '1' and '0'. Every other byte is
+// input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "console/character_classes.h"
+#include "console/failure.h"
+
+namespace fuzzing {
+
+struct fuzz_input {
+  bool regular_file;
+  std::string bytes;
+};
+
+/// Nothing for an empty fuzz input: it has no mode byte.
+inline bool split(const std::uint8_t* data, std::size_t size, fuzz_input& input) {
+  if (size == 0) return false;
+  input.regular_file = (data[0] & 1U) != 0;
+  input.bytes.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
+  return true;
+}
+
+[[noreturn]] inline void broken(const char* what, const char* file, int line) {
+  std::fprintf(stderr, "%s:%d: broken: %s\n", file, line, what);
+  std::abort();
+}
+
+/// A failure of a kind that the code under test must not let out.
+[[noreturn]] inline void escaped(const console::failure& failure) {
+  std::fprintf(stderr, "broken: %s escaped: %.*s\n", failure.full_name(),
+               static_cast<int>(failure.message().size()), failure.message().data());
+  std::abort();
+}
+
+/// What `load_skip` passes over before a field.
+inline bool is_skipped(int c, bool regular_file) {
+  return console::is_blank(c) || console::is_line_terminator(c) ||
+         (regular_file && console::is_page_terminator(c));
+}
+
+/// How many characters at the start of `bytes` `load_skip` passes over.
+inline std::size_t skipped_length(const std::string& bytes, bool regular_file) {
+  std::size_t n = 0;
+  while (n < bytes.size() && is_skipped(static_cast<unsigned char>(bytes[n]), regular_file)) ++n;
+  return n;
+}
+
+}  // namespace fuzzing
+
+#define FUZZ_REQUIRE(condition) \
+  ((condition) ? static_cast<void>(0) : ::fuzzing::broken(#condition, __FILE__, __LINE__))
