@@ -1,0 +1,404 @@
+// The standard-input stream on real descriptors, a pipe and a regular file:
+// a carriage return and line feed arrive as one line feed and a lone carriage
+// return as it is, every byte 0..255 gets through, input longer than the
+// stream's buffer arrives whole, the end of input is final without another
+// read(2), the regular-file test, a read failure, and the one-character
+// push-back.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "console/failure.h"
+#include "console/fd_input_stream.h"
+#include "console/input_file.h"
+
+namespace {
+
+/// Closes a descriptor when it goes out of scope.
+class descriptor {
+ public:
+  explicit descriptor(int fd = -1) noexcept : fd_(fd) {}
+  descriptor(const descriptor&) = delete;
+  descriptor& operator=(const descriptor&) = delete;
+  ~descriptor() { reset(); }
+
+  int get() const noexcept { return fd_; }
+  void reset(int fd = -1) noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    ASSERT_GT(put, 0) << "write failed";
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+/// A pipe: `read_end` for the stream, `write_end` for the test.
+struct pipe_pair {
+  descriptor read_end;
+  descriptor write_end;
+
+  pipe_pair() {
+    int fds[2];
+    if (::pipe(fds) == 0) {
+      read_end.reset(fds[0]);
+      write_end.reset(fds[1]);
+    }
+    EXPECT_GE(read_end.get(), 0) << "pipe failed";
+  }
+};
+
+/// A temporary regular file, already unlinked, holding `bytes`, positioned
+/// at its start.
+int temporary_file_with(std::string_view bytes) {
+  std::string name = ::testing::TempDir() + "fd_input_stream_XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  EXPECT_GE(fd, 0) << "mkstemp failed";
+  if (fd < 0) return fd;
+  ::unlink(name.c_str());
+  write_all(fd, bytes);
+  EXPECT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+  return fd;
+}
+
+enum class source { pipe, regular_file };
+
+/// A descriptor that holds `bytes` and then ends: a pipe whose write end is
+/// closed (so `bytes` must fit the pipe's capacity), or a regular file.
+int descriptor_with(source kind, std::string_view bytes) {
+  if (kind == source::regular_file) return temporary_file_with(bytes);
+  pipe_pair p;
+  write_all(p.write_end.get(), bytes);
+  const int fd = ::dup(p.read_end.get());
+  EXPECT_GE(fd, 0);
+  return fd;
+}
+
+/// Everything the stream delivers up to the end of input, which must come
+/// within `limit` reads and is then reported twice more.
+std::string read_to_end(console::input_stream& stream, std::size_t limit = 4096) {
+  std::string delivered;
+  for (std::size_t i = 0; i < limit; ++i) {
+    const int c = stream.read();
+    if (c == console::end_of_input) {
+      EXPECT_EQ(stream.read(), console::end_of_input);
+      EXPECT_EQ(stream.read(), console::end_of_input);
+      return delivered;
+    }
+    EXPECT_GE(c, 0) << "read failure after " << delivered.size() << " characters";
+    EXPECT_LE(c, 255);
+    if (c < 0) return delivered;
+    delivered += static_cast<char>(c);
+  }
+  ADD_FAILURE() << "no end of input within " << limit << " reads";
+  return delivered;
+}
+
+/// The bytes with every carriage return and line feed made one line feed.
+std::string with_line_feeds(std::string_view bytes) {
+  std::string lines;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    lines += bytes[i];
+  }
+  return lines;
+}
+
+/// Compares long texts by the first position where they differ, since a
+/// full diff of 200 KiB would take the test's time.
+::testing::AssertionResult same_text(const std::string& got, const std::string& expected) {
+  const std::size_t common = std::min(got.size(), expected.size());
+  std::size_t i = 0;
+  while (i < common && got[i] == expected[i]) ++i;
+  if (i == common && got.size() == expected.size()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "delivered " << got.size() << " characters, expected " << expected.size()
+         << "; first difference at offset " << i;
+}
+
+std::string all_bytes() {
+  std::string bytes;
+  for (int c = 0; c <= 255; ++c) bytes += static_cast<char>(c);
+  return bytes;
+}
+
+struct delivery_row {
+  const char* what;
+  std::string bytes;
+  std::string delivered;
+};
+
+class FdInputStreamDelivery : public ::testing::TestWithParam<source> {};
+
+TEST_P(FdInputStreamDelivery, Table) {
+  const std::string bytes_0_to_255 = all_bytes();
+  const delivery_row rows[] = {
+      // line ends
+      {"carriage return and line feed", "a\r\nb", "a\nb"},
+      {"only a line end", "\r\n", "\n"},
+      {"two line ends", "\r\n\r\n", "\n\n"},
+      {"line end at the end of the input", "12 MAY 2000\r\n", "12 MAY 2000\n"},
+      {"a line feed stays", "a\nb", "a\nb"},
+      {"line feed, then carriage return", "\n\r", "\n\r"},
+      // a lone carriage return is an ordinary character
+      {"lone carriage return", "a\rb", "a\rb"},
+      {"carriage return as the last byte", "a\r", "a\r"},
+      {"only a carriage return", "\r", "\r"},
+      {"two carriage returns, then a line feed", "\r\r\n", "\r\n"},
+      {"two carriage returns", "\r\r", "\r\r"},
+      {"carriage return before a form feed", "\r\f\n", "\r\f\n"},
+      {"carriage return before a NUL", std::string("\r\0x", 3), std::string("\r\0x", 3)},
+      // every code
+      {"bytes 0 to 255", bytes_0_to_255, bytes_0_to_255},
+      {"bytes 255 down to 0", std::string(bytes_0_to_255.rbegin(), bytes_0_to_255.rend()),
+       std::string(bytes_0_to_255.rbegin(), bytes_0_to_255.rend())},
+      {"nothing", "", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    descriptor fd(descriptor_with(GetParam(), row.bytes));
+    console::fd_input_stream stream(fd.get());
+    EXPECT_EQ(read_to_end(stream), row.delivered);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, FdInputStreamDelivery,
+                         ::testing::Values(source::pipe, source::regular_file),
+                         [](const auto& info) {
+                           return info.param == source::pipe ? "Pipe" : "RegularFile";
+                         });
+
+// 200 KiB with carriage returns and line feeds everywhere, so that some pair
+// straddles the end of whatever the stream reads at once.
+std::string long_input() {
+  std::string bytes;
+  std::uint32_t state = 12345;
+  const char alphabet[] = {'a', '\r', '\n', '\r', 'b'};
+  while (bytes.size() < 200 * 1024) {
+    state = state * 1103515245u + 12345u;
+    bytes += alphabet[(state >> 16) % sizeof alphabet];
+  }
+  return bytes;
+}
+
+TEST(FdInputStream, LongRegularFileDeliveredWhole) {
+  const std::string bytes = long_input();
+  descriptor fd(temporary_file_with(bytes));
+  console::fd_input_stream stream(fd.get());
+  EXPECT_TRUE(same_text(read_to_end(stream, bytes.size() + 1), with_line_feeds(bytes)));
+}
+
+TEST(FdInputStream, LongPipeDeliveredWhole) {
+  const std::string bytes = long_input();
+  pipe_pair p;
+  // The writer sends blocks of odd sizes, more than the pipe holds, while
+  // the stream reads.
+  std::thread writer([&] {
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+      const std::size_t block = rest.size() < 4093 ? rest.size() : 4093;
+      write_all(p.write_end.get(), rest.substr(0, block));
+      rest.remove_prefix(block);
+    }
+    p.write_end.reset();
+  });
+  console::fd_input_stream stream(p.read_end.get());
+  const std::string delivered = read_to_end(stream, bytes.size() + 1);
+  // Whatever happened, let the writer finish before the pipe goes.
+  char sink[4096];
+  while (::read(p.read_end.get(), sink, sizeof sink) > 0) {
+  }
+  writer.join();
+  EXPECT_TRUE(same_text(delivered, with_line_feeds(bytes)));
+}
+
+// A carriage return that ends one read(2) of a pipe is decided by the first
+// byte of the next.
+TEST(FdInputStream, CarriageReturnAtTheEndOfAPipeRead) {
+  {
+    SCOPED_TRACE("line feed comes later");
+    pipe_pair p;
+    console::fd_input_stream stream(p.read_end.get());
+    write_all(p.write_end.get(), "a\r");
+    EXPECT_EQ(stream.read(), 'a');
+    write_all(p.write_end.get(), "\nb");
+    p.write_end.reset();
+    EXPECT_EQ(read_to_end(stream), "\nb");
+  }
+  {
+    SCOPED_TRACE("another byte comes later");
+    pipe_pair p;
+    console::fd_input_stream stream(p.read_end.get());
+    write_all(p.write_end.get(), "a\r");
+    EXPECT_EQ(stream.read(), 'a');
+    write_all(p.write_end.get(), "b\n");
+    p.write_end.reset();
+    EXPECT_EQ(read_to_end(stream), "\rb\n");
+  }
+  {
+    SCOPED_TRACE("the end comes later");
+    pipe_pair p;
+    console::fd_input_stream stream(p.read_end.get());
+    write_all(p.write_end.get(), "a\r");
+    EXPECT_EQ(stream.read(), 'a');
+    p.write_end.reset();
+    EXPECT_EQ(read_to_end(stream), "\r");
+  }
+}
+
+// Once the end was seen the stream never reads the device again: input that
+// turns up on the same descriptor afterwards is not delivered.
+TEST(FdInputStream, EndOfInputIsFinalOnAPipe) {
+  pipe_pair p;
+  write_all(p.write_end.get(), "ab");
+  p.write_end.reset();
+  console::fd_input_stream stream(p.read_end.get());
+  EXPECT_EQ(read_to_end(stream), "ab");
+
+  pipe_pair other;
+  write_all(other.write_end.get(), "X\n");
+  other.write_end.reset();
+  ASSERT_EQ(::dup2(other.read_end.get(), p.read_end.get()), p.read_end.get());
+  EXPECT_EQ(stream.read(), console::end_of_input);
+  EXPECT_EQ(stream.read(), console::end_of_input);
+  char c = 0;
+  EXPECT_EQ(::read(p.read_end.get(), &c, 1), 1) << "the new input was read by the stream";
+  EXPECT_EQ(c, 'X');
+}
+
+TEST(FdInputStream, EndOfInputIsFinalOnAGrowingFile) {
+  descriptor fd(temporary_file_with("ab"));
+  console::fd_input_stream stream(fd.get());
+  EXPECT_EQ(read_to_end(stream), "ab");
+  ASSERT_EQ(::pwrite(fd.get(), "cd", 2, 2), 2);
+  EXPECT_EQ(stream.read(), console::end_of_input);
+}
+
+TEST(FdInputStream, EndOfInputIsFinalOnAClosedDescriptor) {
+  pipe_pair p;
+  p.write_end.reset();
+  console::fd_input_stream stream(p.read_end.get());
+  EXPECT_EQ(stream.read(), console::end_of_input);
+  p.read_end.reset();
+  EXPECT_EQ(stream.read(), console::end_of_input);
+}
+
+TEST(FdInputStream, IsRegularFile) {
+  descriptor file(temporary_file_with("x"));
+  EXPECT_TRUE(console::fd_input_stream(file.get()).is_regular_file());
+
+  pipe_pair p;
+  EXPECT_FALSE(console::fd_input_stream(p.read_end.get()).is_regular_file());
+
+  descriptor null_device(::open("/dev/null", O_RDONLY));
+  ASSERT_GE(null_device.get(), 0);
+  EXPECT_FALSE(console::fd_input_stream(null_device.get()).is_regular_file());
+
+  descriptor directory(::open(".", O_RDONLY | O_DIRECTORY));
+  ASSERT_GE(directory.get(), 0);
+  EXPECT_FALSE(console::fd_input_stream(directory.get()).is_regular_file());
+
+  const int closed = ::dup(file.get());
+  ASSERT_GE(closed, 0);
+  ::close(closed);
+  EXPECT_FALSE(console::fd_input_stream(closed).is_regular_file());
+  EXPECT_FALSE(console::fd_input_stream(-1).is_regular_file());
+}
+
+// The flag is taken once, when the stream is made.
+TEST(FdInputStream, RegularFileFlagIsTakenOnce) {
+  descriptor file(temporary_file_with("x"));
+  pipe_pair p;
+  console::fd_input_stream stream(file.get());
+  ASSERT_EQ(::dup2(p.read_end.get(), file.get()), file.get());
+  EXPECT_TRUE(stream.is_regular_file());
+}
+
+// read(2) on a directory fails, and the reader turns that into device_error.
+TEST(FdInputStream, DirectoryGivesReadFailure) {
+  descriptor directory(::open(".", O_RDONLY | O_DIRECTORY));
+  ASSERT_GE(directory.get(), 0);
+  {
+    console::fd_input_stream stream(directory.get());
+    EXPECT_EQ(stream.read(), console::read_failure);
+  }
+  {
+    console::fd_input_stream stream(directory.get());
+    console::input_file file(stream);
+    EXPECT_THROW(file.getc(), console::device_error);
+    EXPECT_THROW(file.end_of_line(), console::device_error);
+  }
+}
+
+TEST(FdInputStream, ClosedDescriptorGivesReadFailure) {
+  pipe_pair p;
+  const int closed = ::dup(p.read_end.get());
+  ASSERT_GE(closed, 0);
+  ::close(closed);
+  console::fd_input_stream stream(closed);
+  EXPECT_EQ(stream.read(), console::read_failure);
+}
+
+TEST(FdInputStream, PushBackHoldsOneCharacter) {
+  descriptor fd(descriptor_with(source::pipe, "ab"));
+  console::fd_input_stream stream(fd.get());
+  EXPECT_EQ(stream.read(), 'a');
+  EXPECT_TRUE(stream.push_back('a'));
+  EXPECT_FALSE(stream.push_back('z'));
+  EXPECT_EQ(stream.read(), 'a');
+  EXPECT_EQ(stream.read(), 'b');
+  EXPECT_TRUE(stream.push_back('b'));
+  EXPECT_EQ(stream.read(), 'b');
+  EXPECT_EQ(read_to_end(stream), "");
+}
+
+// A pushed-back character comes first even after the end, which stays final.
+TEST(FdInputStream, PushBackAfterTheEnd) {
+  descriptor fd(descriptor_with(source::pipe, ""));
+  console::fd_input_stream stream(fd.get());
+  EXPECT_EQ(stream.read(), console::end_of_input);
+  EXPECT_TRUE(stream.push_back('x'));
+  EXPECT_EQ(stream.read(), 'x');
+  EXPECT_EQ(read_to_end(stream), "");
+}
+
+// A pushed-back line end or lone carriage return comes back as it was
+// delivered, and the bytes after it follow unchanged.
+TEST(FdInputStream, PushBackAroundLineEnds) {
+  {
+    SCOPED_TRACE("line end");
+    descriptor fd(descriptor_with(source::regular_file, "\r\nx"));
+    console::fd_input_stream stream(fd.get());
+    EXPECT_EQ(stream.read(), '\n');
+    EXPECT_TRUE(stream.push_back('\n'));
+    EXPECT_EQ(read_to_end(stream), "\nx");
+  }
+  {
+    SCOPED_TRACE("lone carriage return");
+    descriptor fd(descriptor_with(source::regular_file, "\rx\r\n"));
+    console::fd_input_stream stream(fd.get());
+    EXPECT_EQ(stream.read(), '\r');
+    EXPECT_TRUE(stream.push_back('\r'));
+    EXPECT_FALSE(stream.push_back('\r'));
+    EXPECT_EQ(read_to_end(stream), "\rx\n");
+  }
+}
+
+}  // namespace

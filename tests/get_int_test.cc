@@ -1,0 +1,303 @@
+// The integer field reader on an in-memory stream: which numerals it accepts
+// and what each read consumes. Every row gives the input, the value or the
+// failure, and exactly what is left unread; unless a row says otherwise the
+// input ends in a space, which is then the next unread character.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "console/failure.h"
+#include "console/get_int.h"
+#include "console/input_file.h"
+#include "tests/support/memory_input_stream.h"
+
+namespace {
+
+using testing_support::memory_input_stream;
+
+// What get_int gave: a value, or the failure kind it raised.
+struct outcome {
+  enum class kind { value, data_error, range_failure, end_error, device_error };
+  kind what;
+  std::int32_t value = 0;
+
+  friend bool operator==(const outcome&, const outcome&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const outcome& o) {
+    switch (o.what) {
+      case kind::value: return os << "value " << o.value;
+      case kind::data_error: return os << "data_error";
+      case kind::range_failure: return os << "range_failure";
+      case kind::end_error: return os << "end_error";
+      case kind::device_error: return os << "device_error";
+    }
+    return os;
+  }
+};
+
+constexpr outcome value(std::int32_t v) { return {outcome::kind::value, v}; }
+constexpr outcome data_error_raised{outcome::kind::data_error};
+constexpr outcome range_failure_raised{outcome::kind::range_failure};
+constexpr outcome end_error_raised{outcome::kind::end_error};
+constexpr outcome device_error_raised{outcome::kind::device_error};
+
+outcome read_int(console::input_file& file) {
+  try {
+    return value(console::get_int(file));
+  } catch (const console::data_error&) {
+    return data_error_raised;
+  } catch (const console::range_failure&) {
+    return range_failure_raised;
+  } catch (const console::end_error&) {
+    return end_error_raised;
+  } catch (const console::device_error&) {
+    return device_error_raised;
+  }
+}
+
+struct int_row {
+  std::string what;
+  std::string input;
+  outcome expected;
+  std::string unread;
+};
+
+std::string repeated(std::size_t count, char c) { return std::string(count, c); }
+
+TEST(GetInt, Table) {
+  const int_row rows[] = {
+      // decimal numerals
+      {"plain", "12 ", value(12), " "},
+      {"blanks, tabs and empty lines first", " \t\n\n\t 7 ", value(7), " "},
+      {"plus sign", "+5 ", value(5), " "},
+      {"minus sign", "-5 ", value(-5), " "},
+      {"minus zero", "-0 ", value(0), " "},
+      {"leading zeros", "007 ", value(7), " "},
+      {"a point ends the field", "1.5 ", value(1), ".5 "},
+      {"a word after the digits", "12JANUARY ", value(12), "JANUARY "},
+      {"a carriage return ends the field", "12\r\n", value(12), "\r\n"},
+      {"no digit", "x ", range_failure_raised, "x "},
+
+      // underscores
+      {"underscore between digits", "1_000 ", value(1000), " "},
+      {"several underscores", "214_748_364_7 ", value(2147483647), " "},
+      {"two underscores", "1__0 ", range_failure_raised, "_0 "},
+      {"trailing underscore", "15_ ", range_failure_raised, " "},
+      {"leading underscore", "_5 ", range_failure_raised, "_5 "},
+      {"underscore after the sign", "-_5 ", range_failure_raised, "_5 "},
+      {"underscore in the base", "1_6#F# ", value(15), " "},
+
+      // signs
+      {"sign, blank, digit", "+ 5 ", range_failure_raised, " 5 "},
+      {"a sign alone", "- ", range_failure_raised, " "},
+      {"two signs", "+-5 ", range_failure_raised, "-5 "},
+      {"two minus signs", "--5 ", range_failure_raised, "-5 "},
+
+      // based literals
+      {"base 16 with #", "16#1F# ", value(31), " "},
+      {"base 16, small letters", "16#1f# ", value(31), " "},
+      {"base 16 with :", "16:1F: ", value(31), " "},
+      {"base 2", "2#1010# ", value(10), " "},
+      {"underscore in the based part", "16#F_F# ", value(255), " "},
+      {"E is a digit in base 16", "16#1E1# ", value(481), " "},
+      {"digits after the closing delimiter", "2#1#2 ", value(1), "2 "},
+      {"a second closing delimiter", "16#1F## ", value(31), "# "},
+      {"closed by the other delimiter", "16#1F: ", range_failure_raised, ": "},
+      {"opened by :, closed by #", "16:1F# ", range_failure_raised, "# "},
+      {"no closing delimiter", "16#1F ", range_failure_raised, " "},
+      {"digit not below base 8", "8#9# ", range_failure_raised, " "},
+      {"digit not below base 2", "2#12# ", range_failure_raised, " "},
+      {"A in base 10", "10#A# ", range_failure_raised, " "},
+      {"base 17", "17#1# ", range_failure_raised, " "},
+      {"base 1", "1#0# ", range_failure_raised, " "},
+      {"base 0", "0#0# ", range_failure_raised, " "},
+      {"base 1 before an empty based part", "1## ", range_failure_raised, " "},
+      {"base 17 before an empty based part", "17## ", range_failure_raised, " "},
+      {"empty based part", "16## ", data_error_raised, " "},
+      {"delimiter followed by nothing", "16# ", data_error_raised, " "},
+      {"based part begins with an underscore", "16#_F# ", data_error_raised, "_F# "},
+      {"based part begins with no digit", "16#G# ", data_error_raised, "G# "},
+      {"two underscores in the based part", "16#F__F# ", range_failure_raised, "_F# "},
+      {"underscore before the closing delimiter", "16#F_# ", range_failure_raised, " "},
+
+      // exponents
+      {"E", "1E1 ", value(10), " "},
+      {"e", "1e1 ", value(10), " "},
+      {"E3", "2E3 ", value(2000), " "},
+      {"E+3", "2E+3 ", value(2000), " "},
+      {"underscore in the exponent", "2E0_3 ", value(2000), " "},
+      {"exponent of a base 2 literal", "2#1#E3 ", value(8), " "},
+      {"exponent of a base 16 literal", "16#1F#E1 ", value(496), " "},
+      {"e+ after a based literal", "16#1F#e+1 ", value(496), " "},
+      {"negative with exponent", "-1E1 ", value(-10), " "},
+      {"exponent 0", "5E0 ", value(5), " "},
+      {"zero with a large exponent", "0E99 ", value(0), " "},
+      {"zero with an enormous exponent", "0E99999999999999 ", value(0), " "},
+      {"long exponent of leading zeros", "1E00000000000000000001 ", value(10), " "},
+      {"mark alone", "1E ", data_error_raised, " "},
+      {"mark and plus alone", "1E+ ", data_error_raised, " "},
+      {"negative exponent", "1E-1 ", data_error_raised, " "},
+      {"mark and minus alone", "1E- ", data_error_raised, " "},
+      {"mark before a letter", "5Ex ", data_error_raised, "x "},
+      {"mark before an underscore", "1E_1 ", data_error_raised, "_1 "},
+      {"underscore ends the exponent", "1E1_ ", range_failure_raised, " "},
+      {"exponent too large", "1E10 ", range_failure_raised, " "},
+
+      // overflow of the unsigned value, at each step
+      {"decimal beyond 4294967295", "4294967296 ", range_failure_raised, " "},
+      {"decimal that would wrap to 1", "4294967297 ", range_failure_raised, " "},
+      {"decimal one digit too many", "42949672950 ", range_failure_raised, " "},
+      {"twenty nines", "99999999999999999999 ", range_failure_raised, " "},
+      {"base that would wrap to 16", "4294967312#1# ", range_failure_raised, " "},
+      {"based part beyond 4294967295", "16#100000000# ", range_failure_raised, " "},
+      {"based part that would wrap to 1", "16#100000001# ", range_failure_raised, " "},
+      {"33 binary digits", "2#1_0000_0000_0000_0000_0000_0000_0000_0001# ", range_failure_raised,
+       " "},
+      {"exponent beyond 4294967295", "429496730E1 ", range_failure_raised, " "},
+      {"largest unsigned, times 10", "4294967295E1 ", range_failure_raised, " "},
+      {"2 to the 32", "2#1#E32 ", range_failure_raised, " "},
+      {"3 times 2 to the 31", "2#11#E31 ", range_failure_raised, " "},
+      {"exponent beyond any count", "1E99999999999 ", range_failure_raised, " "},
+      {"exponent beyond 32 bits", "1E4294967297 ", range_failure_raised, " "},
+      {"exponent that would wrap 64 bits to 0", "1E18446744073709551616 ", range_failure_raised,
+       " "},
+
+      // the signed range
+      {"largest", "2147483647 ", value(2147483647), " "},
+      {"largest with plus", "+2147483647 ", value(2147483647), " "},
+      {"largest, based", "16#7FFFFFFF# ", value(2147483647), " "},
+      {"one above the largest", "2147483648 ", range_failure_raised, " "},
+      {"one above, based", "16#80000000# ", range_failure_raised, " "},
+      {"one above, by exponent", "2#1#E31 ", range_failure_raised, " "},
+      {"largest unsigned, based", "16#FFFFFFFF# ", range_failure_raised, " "},
+      {"3E9 fits unsigned only", "3E9 ", range_failure_raised, " "},
+      {"2E9 fits", "2E9 ", value(2000000000), " "},
+      {"smallest", "-2147483648 ", value(-2147483647 - 1), " "},
+      {"smallest, based", "-16#80000000# ", value(-2147483647 - 1), " "},
+      {"smallest, by exponent", "-2#1#E31 ", value(-2147483647 - 1), " "},
+      {"one below the smallest", "-2147483649 ", range_failure_raised, " "},
+      {"minus largest unsigned", "-4294967295 ", range_failure_raised, " "},
+      {"minus 2 to the 32", "-4294967296 ", range_failure_raised, " "},
+
+      // the field of 255 characters
+      {"255 zeros", repeated(255, '0') + " ", value(0), " "},
+      {"254 zeros and 7", repeated(254, '0') + "7 ", value(7), " "},
+      {"sign and 254 digits", "-" + repeated(253, '0') + "9 ", value(-9), " "},
+      {"256 digits", repeated(256, '1') + " ", data_error_raised, " "},
+      {"sign and 255 digits", "+" + repeated(255, '0') + " ", data_error_raised, " "},
+      {"255 digits and an underscore", repeated(255, '1') + "_2 ", data_error_raised, "2 "},
+      {"255 digits and a delimiter", repeated(255, '0') + "#1# ", data_error_raised, "1# "},
+      {"255 digits and a mark", repeated(255, '0') + "E1 ", data_error_raised, "1 "},
+      {"a long field refused is all consumed", repeated(300, '1') + " ", data_error_raised,
+       repeated(44, '1') + " "},
+
+      // the end of the input
+      {"last characters of the input", "12", value(12), ""},
+      {"only blanks and line feeds to the end", "  \t\n \n", end_error_raised, ""},
+      {"nothing at all", "", end_error_raised, ""},
+      {"a sign at the end", "-", range_failure_raised, ""},
+      {"a based part cut by the end", "16#1F", range_failure_raised, ""},
+      {"a mark at the end", "1E", data_error_raised, ""},
+      {"a delimiter at the end", "16#", data_error_raised, ""},
+  };
+  for (const bool regular_file : {false, true}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.what + (regular_file ? " (regular file)" : " (pipe)"));
+      memory_input_stream stream(row.input, regular_file);
+      console::input_file file(stream);
+      EXPECT_EQ(read_int(file), row.expected);
+      EXPECT_EQ(stream.unread(), row.unread);
+    }
+  }
+}
+
+// A form feed before the field is skipped on a regular file only; on a pipe
+// it is the first character of the field, which then holds nothing.
+struct form_feed_row {
+  const char* what;
+  std::string input;
+  outcome on_pipe;
+  std::string unread_on_pipe;
+  outcome on_file;
+  std::string unread_on_file;
+};
+
+TEST(GetInt, FormFeedBeforeTheField) {
+  const form_feed_row rows[] = {
+      {"a form feed, then 12", "\f12 ", range_failure_raised, "\f12 ", value(12), " "},
+      {"after a line feed and a blank", "\n \f 12 ", range_failure_raised, "\f 12 ", value(12),
+       " "},
+      {"after the digits it ends the field", "12\f", value(12), "\f", value(12), "\f"},
+      {"only form feeds to the end", "\f\f", range_failure_raised, "\f\f", end_error_raised, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    memory_input_stream pipe(row.input, false);
+    console::input_file from_pipe(pipe);
+    EXPECT_EQ(read_int(from_pipe), row.on_pipe);
+    EXPECT_EQ(pipe.unread(), row.unread_on_pipe);
+
+    memory_input_stream file(row.input, true);
+    console::input_file from_file(file);
+    EXPECT_EQ(read_int(from_file), row.on_file);
+    EXPECT_EQ(file.unread(), row.unread_on_file);
+  }
+}
+
+// Fields one after another: each read leaves the stopping character for the
+// next, as the date reader relies on.
+TEST(GetInt, FieldsInARow) {
+  memory_input_stream stream("12 -3\n\n\t16#FF#E1x");
+  console::input_file file(stream);
+  EXPECT_EQ(read_int(file), value(12));
+  EXPECT_EQ(read_int(file), value(-3));
+  EXPECT_EQ(read_int(file), value(4080));
+  EXPECT_EQ(stream.unread(), "x");
+  EXPECT_EQ(read_int(file), range_failure_raised);
+  EXPECT_EQ(stream.unread(), "x");
+}
+
+// Refusing the n-th read or push-back, for n = 1, 2, ... until the field is
+// read: each refusal raises device_error, and the next read goes on from the
+// next unread character.
+TEST(GetInt, EveryRefusalRaisesDeviceError) {
+  const std::string input = " \n-16#1F#E+1 X";
+  for (const bool refuse_push_back : {false, true}) {
+    bool completed = false;
+    for (std::size_t n = 1; n <= 64 && !completed; ++n) {
+      SCOPED_TRACE(std::string(refuse_push_back ? "push-back " : "read ") + std::to_string(n) +
+                   " refused");
+      memory_input_stream stream(input);
+      if (refuse_push_back) {
+        stream.refuse_push_back(n);
+      } else {
+        stream.refuse_read(n);
+      }
+      console::input_file file(stream);
+      const outcome got = read_int(file);
+      if (got == device_error_raised) {
+        const std::string rest = stream.unread();
+        EXPECT_EQ(file.getc(), rest.empty() ? console::end_of_input
+                                            : static_cast<unsigned char>(rest.front()));
+        continue;
+      }
+      completed = true;
+      EXPECT_GT(n, 1u);
+      EXPECT_EQ(got, value(-496));
+      EXPECT_EQ(stream.unread(), " X");
+    }
+    EXPECT_TRUE(completed);
+  }
+}
+
+TEST(GetInt, ClosedFileRaisesStatusError) {
+  memory_input_stream stream("12 ");
+  console::input_file file(stream);
+  file.close();
+  EXPECT_THROW(console::get_int(file), console::status_error);
+  EXPECT_EQ(stream.unread(), "12 ");
+}
+
+}  // namespace

@@ -1,0 +1,627 @@
+// The console input reader on an in-memory stream: word fields and the name
+// lookup with the month table, the quoted one-character form, the letters
+// 192..255, the line-end test and line skipping on a pipe and on a regular
+// file, blank skipping, the end of input, refused reads and push-backs, and a
+// file that is closed or not open for input. Every row checks the outcome and
+// exactly what is left unread, since that decides what the dialogue discards.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/failure.h"
+#include "console/input_file.h"
+#include "dates/date.h"
+#include "tests/support/memory_input_stream.h"
+
+namespace {
+
+using testing_support::memory_input_stream;
+
+// What a read gave: a value, or the failure kind it raised.
+struct outcome {
+  enum class kind { value, data_error, range_failure, end_error, device_error };
+  kind what;
+  std::int32_t value = 0;
+
+  friend bool operator==(const outcome&, const outcome&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const outcome& o) {
+    switch (o.what) {
+      case kind::value: return os << "value " << o.value;
+      case kind::data_error: return os << "data_error";
+      case kind::range_failure: return os << "range_failure";
+      case kind::end_error: return os << "end_error";
+      case kind::device_error: return os << "device_error";
+    }
+    return os;
+  }
+};
+
+constexpr outcome month(date_pack::month_type m) {
+  return {outcome::kind::value, static_cast<std::int32_t>(m)};
+}
+constexpr outcome data_error_raised{outcome::kind::data_error};
+constexpr outcome range_failure_raised{outcome::kind::range_failure};
+constexpr outcome end_error_raised{outcome::kind::end_error};
+constexpr outcome device_error_raised{outcome::kind::device_error};
+
+/// Runs `read` and tells what it gave; any other failure escapes the test.
+template <class Read>
+outcome outcome_of(Read read) {
+  try {
+    return {outcome::kind::value, static_cast<std::int32_t>(read())};
+  } catch (const console::data_error&) {
+    return data_error_raised;
+  } catch (const console::range_failure&) {
+    return range_failure_raised;
+  } catch (const console::end_error&) {
+    return end_error_raised;
+  } catch (const console::device_error&) {
+    return device_error_raised;
+  }
+}
+
+/// The month reader's two steps: a word into a buffer of 9, then the lookup.
+std::int32_t read_month(console::input_file& file) {
+  std::array<char, 9> buffer{};
+  const std::size_t stored = file.get_enum_lit(buffer);
+  return console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
+                                      date_pack::last_month,
+                                      std::string_view(buffer.data(), stored));
+}
+
+/// The word `get_enum_lit` stores from `input` with a buffer of `size`.
+std::string stored_word(memory_input_stream& stream, std::size_t size = 9) {
+  console::input_file file(stream);
+  std::vector<char> buffer(size);
+  const std::size_t stored = file.get_enum_lit(buffer);
+  return std::string(buffer.data(), stored);
+}
+
+constexpr const char* mode_name(bool regular_file) {
+  return regular_file ? "regular file" : "pipe";
+}
+
+struct month_row {
+  const char* what;
+  std::string input;
+  outcome expected;
+  std::string unread;
+};
+
+TEST(InputFileWord, MonthTable) {
+  using enum date_pack::month_type;
+  const month_row rows[] = {
+      // any letter case, spelt in full
+      {"capitals", "JANUARY ", month(january), " "},
+      {"small letters", "january ", month(january), " "},
+      {"mixed case", "JaNuArY ", month(january), " "},
+      {"a comma ends the word", "January, 1", month(january), ", 1"},
+      {"longest name fills the buffer", "SEPTEMBER ", month(september), " "},
+      {"every month: february", "february ", month(february), " "},
+      {"every month: december", "December ", month(december), " "},
+      {"same length, other letters", "JUNE JULY", month(june), " JULY"},
+      // names not spelt in full
+      {"prefix JAN", "JAN ", range_failure_raised, " "},
+      {"prefix SEPT", "SEPT ", range_failure_raised, " "},
+      {"one letter too many", "JUNEE ", range_failure_raised, " "},
+      // the buffer of 9
+      {"tenth letter", "SEPTEMBERS ", data_error_raised, " "},
+      {"tenth character an underscore", "SEPTEMBER_ ", data_error_raised, " "},
+      {"tenth character a digit", "JANUARY2000 ", data_error_raised, "0 "},
+      // underscores and digits belong to the word
+      {"trailing underscore", "MAY_ ", range_failure_raised, " "},
+      {"two underscores stop the word", "MAY__X ", range_failure_raised, "_X "},
+      {"digits after the name", "MAY2000 ", range_failure_raised, " "},
+      // no word at all
+      {"quoted character", "'A' ", range_failure_raised, " "},
+      {"a number is no word", "12 ", range_failure_raised, "12 "},
+      {"a carriage return is no word", "\rMAY", range_failure_raised, "\rMAY"},
+      {"215 is not a letter", "\xD7MAY", range_failure_raised, "\xD7MAY"},
+      // blanks and line ends before the word
+      {"blanks and an empty line first", "  \t\n\n \tMARCH ", month(march), " "},
+      {"last characters of the input", "DECEMBER", month(december), ""},
+      {"only blanks to the end", "  \t ", end_error_raised, ""},
+      {"only line ends to the end", "\n\n \n", end_error_raised, ""},
+      {"nothing at all", "", end_error_raised, ""},
+  };
+  for (const bool regular_file : {false, true}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.what) + " (" + mode_name(regular_file) + ")");
+      memory_input_stream stream(row.input, regular_file);
+      console::input_file file(stream);
+      EXPECT_EQ(outcome_of([&] { return read_month(file); }), row.expected);
+      EXPECT_EQ(stream.unread(), row.unread);
+    }
+  }
+}
+
+// A form feed before a word is skipped on a regular file only; on a pipe it
+// is the first character of the field, and no word begins with it.
+TEST(InputFileWord, FormFeedBeforeTheWord) {
+  memory_input_stream pipe("\fMAY ", false);
+  console::input_file from_pipe(pipe);
+  EXPECT_EQ(outcome_of([&] { return read_month(from_pipe); }), range_failure_raised);
+  EXPECT_EQ(pipe.unread(), "\fMAY ");
+
+  memory_input_stream file("\f\n\fMAY ", true);
+  console::input_file from_file(file);
+  EXPECT_EQ(outcome_of([&] { return read_month(from_file); }),
+            month(date_pack::month_type::may));
+  EXPECT_EQ(file.unread(), " ");
+}
+
+struct stored_row {
+  const char* what;
+  std::string input;
+  std::string stored;
+  std::string unread;
+};
+
+TEST(InputFileWord, WhatIsStored) {
+  const stored_row rows[] = {
+      // a word is kept in capitals, digits and single underscores inside
+      {"small letters in capitals", "abc_1z9 ", "ABC_1Z9", " "},
+      {"an underscore after a digit", "a1_2_b ", "A1_2_B", " "},
+      {"underscore pair stops it", "a__b", "A_", "_b"},
+      {"digit first is no word", "9a", "", "9a"},
+      {"underscore first is no word", "_a", "", "_a"},
+      {"a hyphen ends the word", "ab-c", "AB", "-c"},
+      {"a carriage return ends the word", "may\r\n", "MAY", "\r\n"},
+      // the quoted one-character form keeps its character as typed
+      {"quoted letter", "'a' ", "'a'", " "},
+      {"quoted blank", "' ' ", "' '", " "},
+      {"quoted apostrophe", "''' ", "'''", " "},
+      {"quoted tilde", "'~'", "'~'", ""},
+      {"quoted code 128", "'\x80'", "'\x80'", ""},
+      {"quoted code 255", "'\xFF' ", "'\xFF'", " "},
+      {"no closing apostrophe", "'ab", "'a", "b"},
+      {"quote at the end of the input", "'a", "'a", ""},
+      {"quote and nothing after", "'", "'", ""},
+      {"a line feed cannot be quoted", "'\nx", "'", "\nx"},
+      {"a tab cannot be quoted", "'\t'", "'", "\t'"},
+      {"code 127 cannot be quoted", "'\x7F'", "'", "\x7F'"},
+      {"code 31 cannot be quoted", "'\x1F'", "'", "\x1F'"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    memory_input_stream stream(row.input);
+    EXPECT_EQ(stored_word(stream), row.stored);
+    EXPECT_EQ(stream.unread(), row.unread);
+  }
+}
+
+// The quoted form fills a buffer like any word: its third character does not
+// fit in two, and is lost.
+TEST(InputFileWord, QuotedFormBeyondTheBuffer) {
+  memory_input_stream stream("'a' ");
+  console::input_file file(stream);
+  std::array<char, 2> buffer{};
+  EXPECT_THROW(file.get_enum_lit(buffer), console::data_error);
+  EXPECT_EQ(stream.unread(), " ");
+}
+
+// The codes 192..255 but 215 and 247 are letters; they begin and continue a
+// word and are stored as they are, never raised to capitals by the reader.
+TEST(InputFileWord, LettersFrom192AreStoredUnchanged) {
+  for (int c = 128; c <= 255; ++c) {
+    SCOPED_TRACE("code " + std::to_string(c));
+    const bool letter = c >= 192 && c != 215 && c != 247;
+    const std::string ch(1, static_cast<char>(c));
+
+    memory_input_stream first(ch + "a ");
+    EXPECT_EQ(stored_word(first), letter ? ch + "A" : "");
+    EXPECT_EQ(first.unread(), letter ? " " : ch + "a ");
+
+    memory_input_stream inside("a" + ch + "b ");
+    EXPECT_EQ(stored_word(inside), letter ? "A" + ch + "B" : "A");
+    EXPECT_EQ(inside.unread(), letter ? " " : ch + "b ");
+  }
+}
+
+// A table of the 64 one-character names 192..255, so that the lookup's
+// normalisation of each code shows in the position it finds.
+struct upper_codes_table {
+  std::string names;
+  std::array<std::uint8_t, 65> starts{};
+
+  upper_codes_table() {
+    for (int c = 192; c <= 255; ++c) names += static_cast<char>(c);
+    for (std::size_t j = 0; j < starts.size(); ++j) starts[j] = static_cast<std::uint8_t>(j + 1);
+  }
+  std::int32_t find(std::string_view word) const {
+    return console::value_enumeration_8(names, starts, 63, word);
+  }
+};
+
+TEST(ValueEnumeration, CodesFrom224AreLoweredBy32) {
+  const upper_codes_table table;
+  for (int c = 192; c <= 255; ++c) {
+    SCOPED_TRACE("code " + std::to_string(c));
+    const bool lowered = (c >= 224 && c <= 246) || (c >= 248 && c <= 254);
+    const int capital = lowered ? c - 32 : c;
+    EXPECT_EQ(table.find(std::string(1, static_cast<char>(c))), capital - 192);
+  }
+}
+
+// The reader stores a small accented letter as typed; the lookup finds its
+// capital.
+TEST(ValueEnumeration, AccentedWordFromTheReader) {
+  const std::string_view names = "\xC0\xC9T\xC9";  // "ÀÉTÉ" in Latin-1
+  const std::array<std::uint8_t, 2> starts{1, 5};
+  memory_input_stream stream("\xE0\xE9t\xE9 ");
+  const std::string word = stored_word(stream);
+  EXPECT_EQ(word, "\xE0\xE9T\xE9");
+  EXPECT_EQ(console::value_enumeration_8(names, starts, 0, word), 0);
+}
+
+struct lookup_row {
+  const char* what;
+  std::string word;
+  outcome expected;
+};
+
+TEST(ValueEnumeration, MonthWords) {
+  using enum date_pack::month_type;
+  const lookup_row rows[] = {
+      {"spaces around the word", "  MAY   ", month(may)},
+      {"small letters", "november", month(november)},
+      {"the last position", "DECEMBER", month(december)},
+      {"the first position", "January", month(january)},
+      {"empty word", "", range_failure_raised},
+      {"only spaces", "   ", range_failure_raised},
+      {"a space inside", "MA Y", range_failure_raised},
+      {"a tab is not a space", "\tMAY", range_failure_raised},
+      {"two names run together", "JANUARYFEBRUARY", range_failure_raised},
+      {"the quoted form is not raised", "'may'", range_failure_raised},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(outcome_of([&] {
+                return console::value_enumeration_8(date_pack::month_names,
+                                                    date_pack::month_starts,
+                                                    date_pack::last_month, row.word);
+              }),
+              row.expected);
+  }
+}
+
+// Every month's name is found in small letters; a last position below it
+// hides it.
+TEST(ValueEnumeration, EveryMonthAndTheLastPosition) {
+  for (std::int32_t j = 0; j <= date_pack::last_month; ++j) {
+    const std::size_t first = date_pack::month_starts[static_cast<std::size_t>(j)];
+    const std::size_t next = date_pack::month_starts[static_cast<std::size_t>(j) + 1];
+    std::string name(date_pack::month_names.substr(first - 1, next - first));
+    SCOPED_TRACE(name);
+    for (char& ch : name) ch = static_cast<char>(ch - 'A' + 'a');
+    EXPECT_EQ(console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
+                                           date_pack::last_month, name),
+              j);
+    if (j > 0) {
+      EXPECT_THROW(console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
+                                                j - 1, name),
+                   console::range_failure);
+    }
+  }
+}
+
+// A quoted word is compared as typed, so a table may hold both cases of it.
+TEST(ValueEnumeration, QuotedFormKeepsItsCase) {
+  const std::string_view names = "'A''a'";
+  const std::array<std::uint8_t, 3> starts{1, 4, 7};
+  EXPECT_EQ(console::value_enumeration_8(names, starts, 1, "'a'"), 1);
+  EXPECT_EQ(console::value_enumeration_8(names, starts, 1, " 'A' "), 0);
+}
+
+// Line operations from the current position. `after_skip` is what skip_line(1)
+// leaves unread, or nothing when it raises end_error (and then consumes
+// nothing).
+struct line_row {
+  const char* what;
+  std::string input;
+  bool end_of_line;
+  std::optional<std::string> after_skip_on_pipe;
+  std::optional<std::string> after_skip_on_file;
+};
+
+TEST(InputFileLine, EndOfLineAndSkipLine) {
+  const line_row rows[] = {
+      {"input exhausted", "", true, std::nullopt, std::nullopt},
+      {"a line feed", "\n", true, "", ""},
+      {"a line feed, then the next line", "\nX\n", true, "X\n", "X\n"},
+      {"an empty line, then another", "\n\nX", true, "\nX", "\nX"},
+      {"a space, then a line feed", " \n", false, "", ""},
+      {"a tab, then a line feed", "\t\nX", false, "X", "X"},
+      {"abc, then the end of the input", "abc", false, "", ""},
+      {"a line feed, a form feed, then 1", "\n\f1", true, "\f1", "1"},
+      {"only one form feed goes with the line", "\n\f\f1", true, "\f\f1", "\f1"},
+      {"a form feed", "\fab\nX", false, "X", "X"},
+      {"a line of one form feed", "\f\n\f1", false, "\f1", "1"},
+      {"a form feed after a blank", "\n \f1", true, " \f1", " \f1"},
+      {"a carriage return is ordinary", "\r\nX", false, "X", "X"},
+      {"a lone carriage return", "\rX\nY", false, "Y", "Y"},
+      {"a blank, then the end", " ", false, "", ""},
+  };
+  for (const auto& row : rows) {
+    for (const bool regular_file : {false, true}) {
+      SCOPED_TRACE(std::string(row.what) + " (" + mode_name(regular_file) + ")");
+      memory_input_stream stream(row.input, regular_file);
+      console::input_file file(stream);
+      EXPECT_EQ(file.end_of_line(), row.end_of_line);
+      EXPECT_EQ(stream.unread(), row.input);
+      const auto& after = regular_file ? row.after_skip_on_file : row.after_skip_on_pipe;
+      if (after) {
+        EXPECT_NO_THROW(file.skip_line(1));
+        EXPECT_EQ(stream.unread(), *after);
+      } else {
+        EXPECT_THROW(file.skip_line(1), console::end_error);
+        EXPECT_EQ(stream.unread(), row.input);
+      }
+    }
+  }
+}
+
+struct spacing_row {
+  const char* what;
+  std::string input;
+  std::int32_t spacing;
+  std::optional<std::string> after_skip_on_pipe;
+  std::optional<std::string> after_skip_on_file;
+};
+
+TEST(InputFileLine, SkipSeveralLines) {
+  const spacing_row rows[] = {
+      {"two lines", "a\nb\nc", 2, "c", "c"},
+      {"two lines, form feeds after each", "\n\f\n\fX", 2, "\fX", "X"},
+      {"the last line without its line feed", "a\nb", 2, "", ""},
+      {"the end of input where a line should begin", "a\n", 2, std::nullopt, std::nullopt},
+      {"three lines of two", "a\n\n", 3, std::nullopt, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    for (const bool regular_file : {false, true}) {
+      SCOPED_TRACE(std::string(row.what) + " (" + mode_name(regular_file) + ")");
+      memory_input_stream stream(row.input, regular_file);
+      console::input_file file(stream);
+      const auto& after = regular_file ? row.after_skip_on_file : row.after_skip_on_pipe;
+      if (after) {
+        EXPECT_NO_THROW(file.skip_line(row.spacing));
+        EXPECT_EQ(stream.unread(), *after);
+      } else {
+        EXPECT_THROW(file.skip_line(row.spacing), console::end_error);
+        EXPECT_EQ(stream.unread(), "");
+      }
+    }
+  }
+}
+
+TEST(InputFileLine, SpacingBelowOneIsARangeFailure) {
+  for (const std::int32_t spacing : {0, -1}) {
+    SCOPED_TRACE("spacing " + std::to_string(spacing));
+    memory_input_stream stream("abc\n");
+    console::input_file file(stream);
+    EXPECT_THROW(file.skip_line(spacing), console::range_failure);
+    EXPECT_EQ(stream.unread(), "abc\n");
+  }
+}
+
+// On a pipe skip_line returns as soon as the line feed is read, so it never
+// waits for the next line; on a regular file it looks at one more character.
+TEST(InputFileLine, SkipLineReadsPastTheLineFeedOnlyOnARegularFile) {
+  memory_input_stream pipe("\nX", false);
+  pipe.refuse_read(2);
+  console::input_file from_pipe(pipe);
+  EXPECT_NO_THROW(from_pipe.skip_line(1));
+  EXPECT_EQ(pipe.unread(), "X");
+
+  memory_input_stream file("\nX", true);
+  file.refuse_read(2);
+  console::input_file from_file(file);
+  EXPECT_THROW(from_file.skip_line(1), console::device_error);
+  EXPECT_EQ(file.unread(), "X");
+}
+
+struct skip_row {
+  const char* what;
+  std::string input;
+  std::optional<std::string> unread_on_pipe;  // nothing: end_error
+  std::optional<std::string> unread_on_file;
+};
+
+TEST(InputFileSkip, LoadSkip) {
+  const skip_row rows[] = {
+      {"nothing to skip", "X ", "X ", "X "},
+      {"blanks, tabs and line feeds", " \t\n\n \tX ", "X ", "X "},
+      {"a form feed", "\fX", "\fX", "X"},
+      {"form feeds among blanks and line feeds", " \n\f \f\n X", "\f \f\n X", "X"},
+      {"a carriage return is not skipped", "\r\nX", "\r\nX", "\r\nX"},
+      {"a vertical tab is not skipped", " \vX", "\vX", "\vX"},
+      {"code 160 is not skipped", " \xA0X", "\xA0X", "\xA0X"},
+      {"nothing at all", "", std::nullopt, std::nullopt},
+      {"only blanks and line feeds", " \t\n \n", std::nullopt, std::nullopt},
+      {"only a form feed", "\n\f", "\f", std::nullopt},
+  };
+  for (const auto& row : rows) {
+    for (const bool regular_file : {false, true}) {
+      SCOPED_TRACE(std::string(row.what) + " (" + mode_name(regular_file) + ")");
+      memory_input_stream stream(row.input, regular_file);
+      console::input_file file(stream);
+      const auto& after = regular_file ? row.unread_on_file : row.unread_on_pipe;
+      if (after) {
+        EXPECT_NO_THROW(file.load_skip());
+        EXPECT_EQ(stream.unread(), *after);
+      } else {
+        EXPECT_THROW(file.load_skip(), console::end_error);
+        EXPECT_EQ(stream.unread(), "");
+      }
+    }
+  }
+}
+
+// Once the input is exhausted every operation meets the end again.
+TEST(InputFileEnd, EndIsReportedAgain) {
+  memory_input_stream stream("a");
+  console::input_file file(stream);
+  EXPECT_EQ(file.getc(), 'a');
+  EXPECT_EQ(file.getc(), console::end_of_input);
+  EXPECT_EQ(file.getc(), console::end_of_input);
+  EXPECT_TRUE(file.end_of_line());
+  EXPECT_THROW(file.skip_line(1), console::end_error);
+  EXPECT_THROW(file.load_skip(), console::end_error);
+  EXPECT_EQ(outcome_of([&] { return read_month(file); }), end_error_raised);
+  file.ungetc(console::end_of_input);
+  EXPECT_EQ(file.getc(), console::end_of_input);
+}
+
+// A word that ends the input leaves nothing pushed back; the next read still
+// meets the end.
+TEST(InputFileEnd, WordAtTheEndOfTheInput) {
+  memory_input_stream stream("MAY");
+  console::input_file file(stream);
+  EXPECT_EQ(outcome_of([&] { return read_month(file); }), month(date_pack::month_type::may));
+  EXPECT_TRUE(file.end_of_line());
+  EXPECT_EQ(file.getc(), console::end_of_input);
+}
+
+// One operation on a fresh file over `input`, as a sweep runs it.
+struct sweep_case {
+  const char* what;
+  std::string input;
+  outcome (*operation)(console::input_file&);
+  outcome expected;
+  std::string unread;
+};
+
+outcome month_of(console::input_file& file) {
+  return outcome_of([&] { return read_month(file); });
+}
+outcome end_of_line_of(console::input_file& file) {
+  return outcome_of([&] { return file.end_of_line() ? 1 : 0; });
+}
+outcome skip_line_of(console::input_file& file) {
+  return outcome_of([&] { return (file.skip_line(1), 0); });
+}
+outcome load_skip_of(console::input_file& file) {
+  return outcome_of([&] { return (file.load_skip(), 0); });
+}
+
+const sweep_case sweep_cases[] = {
+    {"word", "  \n MARCH X", month_of, month(date_pack::month_type::march), " X"},
+    {"quoted word", "'a' ", month_of, range_failure_raised, " "},
+    {"end_of_line", "X\n", end_of_line_of, {outcome::kind::value, 0}, "X\n"},
+    {"skip_line", "ab\nX", skip_line_of, {outcome::kind::value, 0}, "X"},
+    {"load_skip", " \t\n\fX", load_skip_of, {outcome::kind::value, 0}, "X"},
+};
+
+// Refusing the n-th read, for n = 1, 2, ... until the operation completes:
+// each refusal raises device_error, and the file then reads on from the next
+// unread character.
+TEST(InputFileDevice, EveryRefusedReadRaisesDeviceError) {
+  for (const auto& test : sweep_cases) {
+    bool completed = false;
+    for (std::size_t n = 1; n <= 64 && !completed; ++n) {
+      SCOPED_TRACE(std::string(test.what) + ", read " + std::to_string(n) + " refused");
+      memory_input_stream stream(test.input, true);
+      stream.refuse_read(n);
+      console::input_file file(stream);
+      const outcome got = test.operation(file);
+      if (got == device_error_raised) {
+        const std::string rest = stream.unread();
+        EXPECT_EQ(file.getc(), rest.empty() ? console::end_of_input
+                                            : static_cast<unsigned char>(rest.front()));
+        continue;
+      }
+      completed = true;
+      EXPECT_GT(n, 1u);
+      EXPECT_EQ(got, test.expected);
+      EXPECT_EQ(stream.unread(), test.unread);
+    }
+    EXPECT_TRUE(completed) << test.what;
+  }
+}
+
+TEST(InputFileDevice, EveryRefusedPushBackRaisesDeviceError) {
+  for (const auto& test : sweep_cases) {
+    bool completed = false;
+    for (std::size_t n = 1; n <= 64 && !completed; ++n) {
+      SCOPED_TRACE(std::string(test.what) + ", push-back " + std::to_string(n) + " refused");
+      memory_input_stream stream(test.input, true);
+      stream.refuse_push_back(n);
+      console::input_file file(stream);
+      const outcome got = test.operation(file);
+      if (got == device_error_raised) {
+        const std::string rest = stream.unread();
+        EXPECT_EQ(file.getc(), rest.empty() ? console::end_of_input
+                                            : static_cast<unsigned char>(rest.front()));
+        continue;
+      }
+      completed = true;
+      EXPECT_GT(n, 1u);
+      EXPECT_EQ(got, test.expected);
+      EXPECT_EQ(stream.unread(), test.unread);
+    }
+    EXPECT_TRUE(completed) << test.what;
+  }
+}
+
+// The refused read of the first character consumes nothing: the same word is
+// read whole by the next attempt.
+TEST(InputFileDevice, RefusedFirstReadLosesNothing) {
+  memory_input_stream stream("MAY ");
+  stream.refuse_read(1);
+  console::input_file file(stream);
+  EXPECT_EQ(outcome_of([&] { return read_month(file); }), device_error_raised);
+  EXPECT_EQ(stream.unread(), "MAY ");
+  EXPECT_EQ(outcome_of([&] { return read_month(file); }), month(date_pack::month_type::may));
+  EXPECT_EQ(stream.unread(), " ");
+}
+
+// A refused push-back loses the character that was to go back, and only it.
+TEST(InputFileDevice, RefusedPushBackLosesThatCharacter) {
+  memory_input_stream stream("XY\n");
+  stream.refuse_push_back(1);
+  console::input_file file(stream);
+  EXPECT_THROW(file.end_of_line(), console::device_error);
+  EXPECT_EQ(stream.unread(), "Y\n");
+  EXPECT_FALSE(file.end_of_line());
+  EXPECT_EQ(file.getc(), 'Y');
+  EXPECT_TRUE(file.end_of_line());
+}
+
+// A closed file, or one not open for input, is refused by every operation
+// before anything is read.
+TEST(InputFileState, ClosedFileRaisesStatusError) {
+  memory_input_stream stream("MAY\n");
+  console::input_file file(stream);
+  file.close();
+  std::array<char, 9> buffer{};
+  EXPECT_THROW(file.getc(), console::status_error);
+  EXPECT_THROW(file.end_of_line(), console::status_error);
+  EXPECT_THROW(file.skip_line(1), console::status_error);
+  EXPECT_THROW(file.load_skip(), console::status_error);
+  EXPECT_THROW(file.get_enum_lit(buffer), console::status_error);
+  EXPECT_EQ(stream.unread(), "MAY\n");
+}
+
+TEST(InputFileState, FileNotOpenForInputRaisesModeError) {
+  for (const auto mode : {console::file_mode::output, console::file_mode::append}) {
+    SCOPED_TRACE(mode == console::file_mode::output ? "output" : "append");
+    memory_input_stream stream("MAY\n");
+    console::input_file file(stream, mode);
+    std::array<char, 9> buffer{};
+    EXPECT_THROW(file.getc(), console::mode_error);
+    EXPECT_THROW(file.end_of_line(), console::mode_error);
+    EXPECT_THROW(file.skip_line(1), console::mode_error);
+    EXPECT_THROW(file.load_skip(), console::mode_error);
+    EXPECT_THROW(file.get_enum_lit(buffer), console::mode_error);
+    EXPECT_EQ(stream.unread(), "MAY\n");
+  }
+}
+
+}  // namespace
