@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 
 #include "console/character_classes.h"
 #include "console/failure.h"
@@ -65,98 +66,88 @@ void load_integer(input_file& file, field_buffer& field) {
   }
 }
 
-// Scanning
+// Scanning. A refusal is a value here: nothing is raised, since a refused
+// field is ordinary input and its caller handles it at once.
+
+/// A number under construction; nothing once the literal is refused.
+using number = std::optional<std::uint64_t>;
 
 class scanner {
  public:
   explicit scanner(const field_buffer& field) noexcept : field_(field) {}
 
-  std::int32_t scan_integer() {
-    const bool negative = scan_sign();
-    std::uint64_t value = scan_unsigned(10, is_digit);
+  field_result<std::int32_t> scan_integer() {
+    if (field_.empty()) return refusal::range_failure;
+    const bool negative = at('-');
+    if (at('+') || negative) ++position_;
+    number value = scan_unsigned(10, is_digit);
     std::uint64_t base = 10;
-    if (at('#') || at(':')) {
-      if (position_ + 1 < field_.size()) {
-        base = value;
-        if (base < 2 || base > 16) throw range_failure("get_int: base outside 2..16");
-        if (is_extended_digit(field_[position_ + 1])) value = scan_based(base);
-      }
+    if (value && (at('#') || at(':')) && position_ + 1 < field_.size()) {
+      base = *value;
+      if (base < 2 || base > 16) return refusal::range_failure;
+      if (is_extended_digit(field_[position_ + 1])) value = scan_based(base);
     }
-    if ((at('E') || at('e')) && position_ + 1 < field_.size()) value = scan_exponent(value, base);
+    if (value && (at('E') || at('e')) && position_ + 1 < field_.size()) {
+      value = scan_exponent(*value, base);
+    }
+    if (!value) return refusal::range_failure;
     if (negative) {
-      if (value > 2147483648U) throw range_failure("get_int: value below the integer range");
-      return static_cast<std::int32_t>(0U - static_cast<std::uint32_t>(value));
+      if (*value > 2147483648U) return refusal::range_failure;
+      return static_cast<std::int32_t>(0U - static_cast<std::uint32_t>(*value));
     }
-    if (value > 2147483647U) throw range_failure("get_int: value above the integer range");
-    return static_cast<std::int32_t>(value);
+    if (*value > 2147483647U) return refusal::range_failure;
+    return static_cast<std::int32_t>(*value);
   }
 
-  /// The literal must use every loaded character.
-  void check_end_of_field() const {
-    if (position_ < field_.size()) throw data_error("get_int: characters after the literal");
-  }
+  /// Whether the literal used every loaded character.
+  bool at_end_of_field() const noexcept { return position_ == field_.size(); }
 
  private:
   bool at(int c) const noexcept { return position_ < field_.size() && field_[position_] == c; }
 
-  bool scan_sign() {
-    if (field_.empty()) throw range_failure("get_int: no literal");
-    const bool negative = at('-');
-    if (at('+') || negative) ++position_;
-    if (position_ == field_.size()) throw range_failure("get_int: sign without digits");
-    return negative;
-  }
-
-  /// Moves from an underscore to the digit that must follow it.
-  void scan_underscore(bool (*is_member)(int)) {
-    if (position_ + 1 == field_.size() || !is_member(field_[position_ + 1])) {
-      throw range_failure("get_int: underscore not followed by a digit");
-    }
-    ++position_;
-  }
-
-  static std::uint64_t checked(std::uint64_t value) {
-    if (value > max_unsigned) throw range_failure("get_int: literal too large");
-    return value;
-  }
-
   /// Passes `add` each digit of the numeral at the position, which must
-  /// begin with a digit; single underscores may stand between digits. Stops
-  /// at the first character that can continue neither.
+  /// begin with a digit; an underscore must stand between two digits. Stops
+  /// at the first character that can continue neither, or when `add`
+  /// refuses a digit. Returns false when the numeral is refused.
   template <class Add>
-  void scan_numeral(bool (*is_member)(int), Add add) {
-    if (position_ == field_.size() || !is_member(field_[position_])) {
-      throw range_failure("get_int: digit expected");
-    }
+  bool scan_numeral(bool (*is_member)(int), Add add) {
+    if (position_ == field_.size() || !is_member(field_[position_])) return false;
     for (; position_ < field_.size(); ++position_) {
-      if (field_[position_] == '_') scan_underscore(is_member);
+      if (field_[position_] == '_') {
+        // The digit after it is scanned in its place.
+        if (position_ + 1 == field_.size() || !is_member(field_[position_ + 1])) return false;
+        ++position_;
+      }
       const int c = field_[position_];
       if (!is_member(c)) break;
-      add(digit_value(c));
+      if (!add(digit_value(c))) return false;
     }
+    return true;
   }
 
-  std::uint64_t scan_unsigned(std::uint64_t base, bool (*is_member)(int)) {
+  /// A numeral in `base`, which must stay within the unsigned 32-bit range.
+  number scan_unsigned(std::uint64_t base, bool (*is_member)(int)) {
     std::uint64_t value = 0;
-    scan_numeral(is_member, [&](std::uint64_t digit) {
-      if (digit >= base) throw range_failure("get_int: digit not below the base");
-      value = checked(value * base + digit);
+    const bool scanned = scan_numeral(is_member, [&](std::uint64_t digit) {
+      value = value * base + digit;
+      return digit < base && value <= max_unsigned;
     });
+    if (!scanned) return std::nullopt;
     return value;
   }
 
   /// The part between the delimiters; the position is on the opening one.
-  std::uint64_t scan_based(std::uint64_t base) {
+  number scan_based(std::uint64_t base) {
     const int delimiter = field_[position_++];
-    const std::uint64_t value = scan_unsigned(base, is_extended_digit);
-    if (!at(delimiter)) throw range_failure("get_int: based literal not closed");
+    const number value = scan_unsigned(base, is_extended_digit);
+    if (!value || !at(delimiter)) return std::nullopt;
     ++position_;
     return value;
   }
 
   /// Multiplies by the base as often as a complete exponent says; an
   /// incomplete one is no exponent, and the position stays on the mark.
-  std::uint64_t scan_exponent(std::uint64_t value, std::uint64_t base) {
+  number scan_exponent(std::uint64_t value, std::uint64_t base) {
     const std::size_t mark = position_++;
     if (at('+')) ++position_;
     if (position_ == field_.size() || !is_digit(field_[position_])) {
@@ -166,11 +157,16 @@ class scanner {
     // Any exponent past 32 overflows a value other than 0, and 0 stays 0
     // whatever the exponent, so the count saturates.
     std::uint64_t exponent = 0;
-    scan_numeral(is_digit, [&](std::uint64_t digit) {
+    const bool scanned = scan_numeral(is_digit, [&](std::uint64_t digit) {
       exponent = std::min<std::uint64_t>(exponent * 10 + digit, 64);
+      return true;
     });
+    if (!scanned) return std::nullopt;
     if (value == 0) return 0;
-    for (std::uint64_t i = 0; i < exponent; ++i) value = checked(value * base);
+    for (std::uint64_t i = 0; i < exponent; ++i) {
+      value *= base;
+      if (value > max_unsigned) return std::nullopt;
+    }
     return value;
   }
 
@@ -180,14 +176,15 @@ class scanner {
 
 }  // namespace
 
-std::int32_t get_int(input_file& file) {
+field_result<std::int32_t> get_int(input_file& file) {
   std::array<char, field_size> storage{};
   field_buffer field(storage);
   load_integer(file, field);
   scanner scan(field);
-  const std::int32_t value = scan.scan_integer();
-  scan.check_end_of_field();
-  return value;
+  const field_result<std::int32_t> result = scan.scan_integer();
+  // check_end_of_field: loaded characters the literal did not use.
+  if (result.accepted() && !scan.at_end_of_field()) return refusal::data_error;
+  return result;
 }
 
 }  // namespace console

@@ -8,15 +8,16 @@
 
 #include <cstdint>
 
+#include "console/field_result.h"
 #include "console/input_file.h"
 
 namespace console {
 
 /// Reads one integer field delimited by its own syntax. A malformed literal
-/// or a value outside the signed 32-bit range is a range failure; loaded
-/// characters that the literal does not use, or a field longer than 255
-/// characters, raise `data_error`; the end of input before the field raises
-/// `end_error`.
-std::int32_t get_int(input_file& file);
+/// or a value outside the signed 32-bit range is refused as a range failure,
+/// loaded characters that the literal does not use as a data error. A field
+/// longer than 255 characters raises `data_error`, and the end of input
+/// before the field raises `end_error`.
+field_result<std::int32_t> get_int(input_file& file);
 
 }  // namespace console

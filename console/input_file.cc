@@ -1,5 +1,6 @@
 #include "console/input_file.h"
 
+#include <optional>
 #include <string>
 
 #include "console/character_classes.h"
@@ -96,10 +97,10 @@ std::size_t input_file::get_enum_lit(std::span<char> buffer) {
 namespace {
 
 /// The word without the spaces around it, in capitals unless it is the
-/// quoted form; an empty word is a range failure.
-std::string normalize_string(std::string_view word) {
+/// quoted form; nothing for an empty word.
+std::optional<std::string> normalize_string(std::string_view word) {
   const auto first = word.find_first_not_of(' ');
-  if (first == std::string_view::npos) throw range_failure("value_enumeration_8: empty word");
+  if (first == std::string_view::npos) return std::nullopt;
   std::string text(word.substr(first, word.find_last_not_of(' ') + 1 - first));
   if (text.front() == '\'') return text;
   for (char& ch : text) {
@@ -113,13 +114,15 @@ std::string normalize_string(std::string_view word) {
 
 }  // namespace
 
-std::int32_t value_enumeration_8(std::string_view names, std::span<const std::uint8_t> starts,
-                                 std::int32_t last, std::string_view word) {
-  const std::string normalized = normalize_string(word);
+field_result<std::int32_t> value_enumeration_8(std::string_view names,
+                                               std::span<const std::uint8_t> starts,
+                                               std::int32_t last, std::string_view word) {
+  const auto normalized = normalize_string(word);
+  if (!normalized) return refusal::range_failure;
   for (std::int32_t j = 0; j <= last; ++j) {
-    if (name_at(static_cast<std::size_t>(j), names, starts) == normalized) return j;
+    if (name_at(static_cast<std::size_t>(j), names, starts) == *normalized) return j;
   }
-  throw range_failure("value_enumeration_8: no such name");
+  return refusal::range_failure;
 }
 
 }  // namespace console

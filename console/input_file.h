@@ -14,6 +14,7 @@
 #include <span>
 #include <string_view>
 
+#include "console/field_result.h"
 #include "console/file_mode.h"
 #include "console/input_stream.h"
 
@@ -59,9 +60,10 @@ class input_file {
 
 /// The position (0..last) of the name equal to `word`, ignoring blanks
 /// around it and letter case; `names` and `starts` are laid out as
-/// enumeration_names.h says. An empty word or one equal to no name is a range
-/// failure.
-std::int32_t value_enumeration_8(std::string_view names, std::span<const std::uint8_t> starts,
-                                 std::int32_t last, std::string_view word);
+/// enumeration_names.h says. An empty word, or one equal to no name, is
+/// refused as a range failure.
+field_result<std::int32_t> value_enumeration_8(std::string_view names,
+                                               std::span<const std::uint8_t> starts,
+                                               std::int32_t last, std::string_view word);
 
 }  // namespace console

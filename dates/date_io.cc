@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "console/current_files.h"
-#include "console/failure.h"
 #include "dates/date_errors.h"
 #include "dates/int_io.h"
 #include "dates/month_io.h"
@@ -23,11 +22,8 @@ constexpr std::string_view error_start = "    **** error: ";
 /// Reads an integer field; nothing when it is malformed or outside
 /// first..last.
 std::optional<std::int32_t> field_within(std::int32_t first, std::int32_t last) {
-  try {
-    const std::int32_t value = int_io::get();
-    if (value >= first && value <= last) return value;
-  } catch (const console::data_error&) {
-  }
+  const auto value = int_io::get();
+  if (value && *value >= first && *value <= last) return value;
   return std::nullopt;
 }
 
@@ -75,11 +71,9 @@ void get(date& item) {
   if (!day) refuse("    **** error: day must be in the range 1..31");
   item.day = *day;
 
-  try {
-    item.month = month_io::get();
-  } catch (const console::data_error&) {
-    refuse("    **** error: month must be spelt in full");
-  }
+  const auto month = month_io::get();
+  if (!month) refuse("    **** error: month must be spelt in full");
+  item.month = *month;
 
   const auto year = field_within(1700, 2100);
   if (!year) refuse("    **** error: year must be in the range 1700..2100");

@@ -10,12 +10,13 @@ void put(std::int32_t item, std::int32_t width, std::int32_t base) {
   console::current_output().put_int(item, width, base);
 }
 
-std::int32_t get() {
+std::optional<std::int32_t> get() {
   try {
-    return console::get_int(console::current_input());
-  } catch (const console::range_failure& refused) {
-    throw console::data_error(refused.message());
+    const auto field = console::get_int(console::current_input());
+    if (field.accepted()) return field.value();
+  } catch (const console::data_error&) {
   }
+  return std::nullopt;
 }
 
 }  // namespace date_pack::int_io

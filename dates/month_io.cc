@@ -21,15 +21,16 @@ void put(month_type item, std::int32_t width, console::type_set set) {
   console::current_output().put(name, width, set);
 }
 
-month_type get() {
+std::optional<month_type> get() {
   std::array<char, word_size> word{};
-  const std::size_t length = console::current_input().get_enum_lit(word);
   try {
-    return static_cast<month_type>(
-        console::value_enumeration_8(month_names, month_starts, last_month, {word.data(), length}));
-  } catch (const console::range_failure& refused) {
-    throw console::data_error(refused.message());
+    const std::size_t length = console::current_input().get_enum_lit(word);
+    const auto found = console::value_enumeration_8(month_names, month_starts, last_month,
+                                                    {word.data(), length});
+    if (found.accepted()) return static_cast<month_type>(found.value());
+  } catch (const console::data_error&) {
   }
+  return std::nullopt;
 }
 
 }  // namespace date_pack::month_io

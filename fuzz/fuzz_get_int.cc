@@ -1,7 +1,8 @@
 // Fuzzes the integer field reader over an in-memory standard input, and holds
 // it to what it promises besides not crashing: it reads nothing past the
-// input; only the range failure, `data_error` and `end_error` come out; the
-// end of input fails only when nothing but blanks and line ends was left; an
+// input; it refuses or raises nothing but the range failure, `data_error` and
+// `end_error`; the end of input fails only when nothing but blanks and line
+// ends was left; an
 // accepted value reads back unchanged from its own decimal image and from the
 // characters it was loaded from; and the character that stopped the loading
 // could not have continued the literal.
@@ -92,10 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   bool ended = false;
   try {
-    const std::int32_t value = console::get_int(file);
+    const auto field = console::get_int(file);
     FUZZ_REQUIRE(stream.consumed() <= input.bytes.size());
-    check_accepted(input, skipped, stream.consumed(), value);
-  } catch (const console::range_failure&) {
+    if (field.accepted()) check_accepted(input, skipped, stream.consumed(), field.value());
   } catch (const console::data_error&) {
   } catch (const console::end_error&) {
     ended = true;

@@ -1,7 +1,7 @@
 // Fuzzes the month field as the date reader reads it: a word into a buffer of
 // 9 with get_enum_lit, then the lookup in the month table. Besides not
 // crashing: nothing is read past the input; the word read fails only with
-// `data_error` or `end_error` and the lookup only with the range failure; the
+// `data_error` or `end_error` and the lookup refuses only as a range failure; the
 // stored word is exactly what was consumed after the blanks (capitalised, but
 // for the quoted form), and a word too long is refused at its 10th character;
 // a month is found exactly when the word, in capitals, is one of the twelve
@@ -45,16 +45,13 @@ std::int32_t month_named(const std::string& capitals) {
 
 void check_lookup(const fuzzing::fuzz_input& input, std::size_t consumed, std::string_view word) {
   const std::int32_t named = month_named(ascii_capitals(word));
-  std::int32_t position = -1;
-  try {
-    position = console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
-                                            date_pack::last_month, word);
-  } catch (const console::range_failure&) {
+  const auto found = console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
+                                                  date_pack::last_month, word);
+  if (!found.accepted()) {
     FUZZ_REQUIRE(named == -1);
     return;
-  } catch (const console::failure& failure) {
-    fuzzing::escaped(failure);
   }
+  const std::int32_t position = found.value();
   FUZZ_REQUIRE(position >= 0 && position <= date_pack::last_month);
   FUZZ_REQUIRE(position == named);
   if (consumed < input.bytes.size()) {

@@ -287,13 +287,14 @@ TEST_F(DateGetWrites, RefusedReadOrPushBackIsADeviceError) {
 }
 
 // int_io's reader: the integer as read, with no range but the integer's own;
-// a literal the integer reader refuses for its value or form is a data error.
+// a literal the integer reader refuses for its value or form, or a field too
+// long for it, gives nothing.
 using IntIoGet = testing_support::current_files_fixture;
 
-TEST_F(IntIoGet, RangeFailuresBecomeDataErrors) {
+TEST_F(IntIoGet, RefusedFieldsGiveNothing) {
   struct case_ {
     std::string input;
-    std::optional<std::int32_t> value;  // nothing: data_error
+    std::optional<std::int32_t> value;
     std::string unread;
   };
   const std::vector<case_> cases = {
@@ -308,18 +309,14 @@ TEST_F(IntIoGet, RangeFailuresBecomeDataErrors) {
       {"1E10 ", std::nullopt, " "},
       {"+ 5", std::nullopt, " 5"},
       {"17#1# ", std::nullopt, " "},
-      // its own data errors pass as they are
+      // characters the literal does not use; a field too long
       {"1E ", std::nullopt, " "},
       {std::string(256, '1'), std::nullopt, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     use_input(c.input);
-    if (c.value) {
-      EXPECT_EQ(date_pack::int_io::get(), *c.value);
-    } else {
-      EXPECT_THROW(date_pack::int_io::get(), console::data_error);
-    }
+    EXPECT_EQ(date_pack::int_io::get(), c.value);
     EXPECT_EQ(in().unread(), c.unread);
   }
 }
@@ -331,13 +328,13 @@ TEST_F(IntIoGet, EndOfInputWhileSkippingPasses) {
 }
 
 // month_io's reader: one of the twelve names in full, in any case; anything
-// else read as a word is a data error.
+// else read as a word gives nothing.
 using MonthIoGet = testing_support::current_files_fixture;
 
 TEST_F(MonthIoGet, NamesAndRefusedWords) {
   struct case_ {
     std::string input;
-    std::optional<month> value;  // nothing: data_error
+    std::optional<month> value;
     std::string unread;
   };
   const std::vector<case_> cases = {
@@ -361,11 +358,7 @@ TEST_F(MonthIoGet, NamesAndRefusedWords) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     use_input(c.input);
-    if (c.value) {
-      EXPECT_EQ(date_pack::month_io::get(), *c.value);
-    } else {
-      EXPECT_THROW(date_pack::month_io::get(), console::data_error);
-    }
+    EXPECT_EQ(date_pack::month_io::get(), c.value);
     EXPECT_EQ(in().unread(), c.unread);
   }
 }

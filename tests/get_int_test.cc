@@ -18,7 +18,8 @@ namespace {
 
 using testing_support::memory_input_stream;
 
-// What get_int gave: a value, or the failure kind it raised.
+// What get_int gave: a value, or the kind of its refusal or of the failure
+// it raised.
 struct outcome {
   enum class kind { value, data_error, range_failure, end_error, device_error };
   kind what;
@@ -38,22 +39,24 @@ struct outcome {
 };
 
 constexpr outcome value(std::int32_t v) { return {outcome::kind::value, v}; }
-constexpr outcome data_error_raised{outcome::kind::data_error};
-constexpr outcome range_failure_raised{outcome::kind::range_failure};
-constexpr outcome end_error_raised{outcome::kind::end_error};
-constexpr outcome device_error_raised{outcome::kind::device_error};
+constexpr outcome data_error_out{outcome::kind::data_error};
+constexpr outcome range_failure_out{outcome::kind::range_failure};
+constexpr outcome end_error_out{outcome::kind::end_error};
+constexpr outcome device_error_out{outcome::kind::device_error};
 
 outcome read_int(console::input_file& file) {
   try {
-    return value(console::get_int(file));
+    const auto field = console::get_int(file);
+    if (field.accepted()) return value(field.value());
+    return field.refused() == console::refusal::data_error ? data_error_out : range_failure_out;
   } catch (const console::data_error&) {
-    return data_error_raised;
+    return data_error_out;
   } catch (const console::range_failure&) {
-    return range_failure_raised;
+    return range_failure_out;
   } catch (const console::end_error&) {
-    return end_error_raised;
+    return end_error_out;
   } catch (const console::device_error&) {
-    return device_error_raised;
+    return device_error_out;
   }
 }
 
@@ -78,22 +81,22 @@ TEST(GetInt, Table) {
       {"a point ends the field", "1.5 ", value(1), ".5 "},
       {"a word after the digits", "12JANUARY ", value(12), "JANUARY "},
       {"a carriage return ends the field", "12\r\n", value(12), "\r\n"},
-      {"no digit", "x ", range_failure_raised, "x "},
+      {"no digit", "x ", range_failure_out, "x "},
 
       // underscores
       {"underscore between digits", "1_000 ", value(1000), " "},
       {"several underscores", "214_748_364_7 ", value(2147483647), " "},
-      {"two underscores", "1__0 ", range_failure_raised, "_0 "},
-      {"trailing underscore", "15_ ", range_failure_raised, " "},
-      {"leading underscore", "_5 ", range_failure_raised, "_5 "},
-      {"underscore after the sign", "-_5 ", range_failure_raised, "_5 "},
+      {"two underscores", "1__0 ", range_failure_out, "_0 "},
+      {"trailing underscore", "15_ ", range_failure_out, " "},
+      {"leading underscore", "_5 ", range_failure_out, "_5 "},
+      {"underscore after the sign", "-_5 ", range_failure_out, "_5 "},
       {"underscore in the base", "1_6#F# ", value(15), " "},
 
       // signs
-      {"sign, blank, digit", "+ 5 ", range_failure_raised, " 5 "},
-      {"a sign alone", "- ", range_failure_raised, " "},
-      {"two signs", "+-5 ", range_failure_raised, "-5 "},
-      {"two minus signs", "--5 ", range_failure_raised, "-5 "},
+      {"sign, blank, digit", "+ 5 ", range_failure_out, " 5 "},
+      {"a sign alone", "- ", range_failure_out, " "},
+      {"two signs", "+-5 ", range_failure_out, "-5 "},
+      {"two minus signs", "--5 ", range_failure_out, "-5 "},
 
       // based literals
       {"base 16 with #", "16#1F# ", value(31), " "},
@@ -104,23 +107,23 @@ TEST(GetInt, Table) {
       {"E is a digit in base 16", "16#1E1# ", value(481), " "},
       {"digits after the closing delimiter", "2#1#2 ", value(1), "2 "},
       {"a second closing delimiter", "16#1F## ", value(31), "# "},
-      {"closed by the other delimiter", "16#1F: ", range_failure_raised, ": "},
-      {"opened by :, closed by #", "16:1F# ", range_failure_raised, "# "},
-      {"no closing delimiter", "16#1F ", range_failure_raised, " "},
-      {"digit not below base 8", "8#9# ", range_failure_raised, " "},
-      {"digit not below base 2", "2#12# ", range_failure_raised, " "},
-      {"A in base 10", "10#A# ", range_failure_raised, " "},
-      {"base 17", "17#1# ", range_failure_raised, " "},
-      {"base 1", "1#0# ", range_failure_raised, " "},
-      {"base 0", "0#0# ", range_failure_raised, " "},
-      {"base 1 before an empty based part", "1## ", range_failure_raised, " "},
-      {"base 17 before an empty based part", "17## ", range_failure_raised, " "},
-      {"empty based part", "16## ", data_error_raised, " "},
-      {"delimiter followed by nothing", "16# ", data_error_raised, " "},
-      {"based part begins with an underscore", "16#_F# ", data_error_raised, "_F# "},
-      {"based part begins with no digit", "16#G# ", data_error_raised, "G# "},
-      {"two underscores in the based part", "16#F__F# ", range_failure_raised, "_F# "},
-      {"underscore before the closing delimiter", "16#F_# ", range_failure_raised, " "},
+      {"closed by the other delimiter", "16#1F: ", range_failure_out, ": "},
+      {"opened by :, closed by #", "16:1F# ", range_failure_out, "# "},
+      {"no closing delimiter", "16#1F ", range_failure_out, " "},
+      {"digit not below base 8", "8#9# ", range_failure_out, " "},
+      {"digit not below base 2", "2#12# ", range_failure_out, " "},
+      {"A in base 10", "10#A# ", range_failure_out, " "},
+      {"base 17", "17#1# ", range_failure_out, " "},
+      {"base 1", "1#0# ", range_failure_out, " "},
+      {"base 0", "0#0# ", range_failure_out, " "},
+      {"base 1 before an empty based part", "1## ", range_failure_out, " "},
+      {"base 17 before an empty based part", "17## ", range_failure_out, " "},
+      {"empty based part", "16## ", data_error_out, " "},
+      {"delimiter followed by nothing", "16# ", data_error_out, " "},
+      {"based part begins with an underscore", "16#_F# ", data_error_out, "_F# "},
+      {"based part begins with no digit", "16#G# ", data_error_out, "G# "},
+      {"two underscores in the based part", "16#F__F# ", range_failure_out, "_F# "},
+      {"underscore before the closing delimiter", "16#F_# ", range_failure_out, " "},
 
       // exponents
       {"E", "1E1 ", value(10), " "},
@@ -136,71 +139,71 @@ TEST(GetInt, Table) {
       {"zero with a large exponent", "0E99 ", value(0), " "},
       {"zero with an enormous exponent", "0E99999999999999 ", value(0), " "},
       {"long exponent of leading zeros", "1E00000000000000000001 ", value(10), " "},
-      {"mark alone", "1E ", data_error_raised, " "},
-      {"mark and plus alone", "1E+ ", data_error_raised, " "},
-      {"negative exponent", "1E-1 ", data_error_raised, " "},
-      {"mark and minus alone", "1E- ", data_error_raised, " "},
-      {"mark before a letter", "5Ex ", data_error_raised, "x "},
-      {"mark before an underscore", "1E_1 ", data_error_raised, "_1 "},
-      {"underscore ends the exponent", "1E1_ ", range_failure_raised, " "},
-      {"exponent too large", "1E10 ", range_failure_raised, " "},
+      {"mark alone", "1E ", data_error_out, " "},
+      {"mark and plus alone", "1E+ ", data_error_out, " "},
+      {"negative exponent", "1E-1 ", data_error_out, " "},
+      {"mark and minus alone", "1E- ", data_error_out, " "},
+      {"mark before a letter", "5Ex ", data_error_out, "x "},
+      {"mark before an underscore", "1E_1 ", data_error_out, "_1 "},
+      {"underscore ends the exponent", "1E1_ ", range_failure_out, " "},
+      {"exponent too large", "1E10 ", range_failure_out, " "},
 
       // overflow of the unsigned value, at each step
-      {"decimal beyond 4294967295", "4294967296 ", range_failure_raised, " "},
-      {"decimal that would wrap to 1", "4294967297 ", range_failure_raised, " "},
-      {"decimal one digit too many", "42949672950 ", range_failure_raised, " "},
-      {"twenty nines", "99999999999999999999 ", range_failure_raised, " "},
-      {"base that would wrap to 16", "4294967312#1# ", range_failure_raised, " "},
-      {"based part beyond 4294967295", "16#100000000# ", range_failure_raised, " "},
-      {"based part that would wrap to 1", "16#100000001# ", range_failure_raised, " "},
-      {"33 binary digits", "2#1_0000_0000_0000_0000_0000_0000_0000_0001# ", range_failure_raised,
+      {"decimal beyond 4294967295", "4294967296 ", range_failure_out, " "},
+      {"decimal that would wrap to 1", "4294967297 ", range_failure_out, " "},
+      {"decimal one digit too many", "42949672950 ", range_failure_out, " "},
+      {"twenty nines", "99999999999999999999 ", range_failure_out, " "},
+      {"base that would wrap to 16", "4294967312#1# ", range_failure_out, " "},
+      {"based part beyond 4294967295", "16#100000000# ", range_failure_out, " "},
+      {"based part that would wrap to 1", "16#100000001# ", range_failure_out, " "},
+      {"33 binary digits", "2#1_0000_0000_0000_0000_0000_0000_0000_0001# ", range_failure_out,
        " "},
-      {"exponent beyond 4294967295", "429496730E1 ", range_failure_raised, " "},
-      {"largest unsigned, times 10", "4294967295E1 ", range_failure_raised, " "},
-      {"2 to the 32", "2#1#E32 ", range_failure_raised, " "},
-      {"3 times 2 to the 31", "2#11#E31 ", range_failure_raised, " "},
-      {"exponent beyond any count", "1E99999999999 ", range_failure_raised, " "},
-      {"exponent beyond 32 bits", "1E4294967297 ", range_failure_raised, " "},
-      {"exponent that would wrap 64 bits to 0", "1E18446744073709551616 ", range_failure_raised,
+      {"exponent beyond 4294967295", "429496730E1 ", range_failure_out, " "},
+      {"largest unsigned, times 10", "4294967295E1 ", range_failure_out, " "},
+      {"2 to the 32", "2#1#E32 ", range_failure_out, " "},
+      {"3 times 2 to the 31", "2#11#E31 ", range_failure_out, " "},
+      {"exponent beyond any count", "1E99999999999 ", range_failure_out, " "},
+      {"exponent beyond 32 bits", "1E4294967297 ", range_failure_out, " "},
+      {"exponent that would wrap 64 bits to 0", "1E18446744073709551616 ", range_failure_out,
        " "},
 
       // the signed range
       {"largest", "2147483647 ", value(2147483647), " "},
       {"largest with plus", "+2147483647 ", value(2147483647), " "},
       {"largest, based", "16#7FFFFFFF# ", value(2147483647), " "},
-      {"one above the largest", "2147483648 ", range_failure_raised, " "},
-      {"one above, based", "16#80000000# ", range_failure_raised, " "},
-      {"one above, by exponent", "2#1#E31 ", range_failure_raised, " "},
-      {"largest unsigned, based", "16#FFFFFFFF# ", range_failure_raised, " "},
-      {"3E9 fits unsigned only", "3E9 ", range_failure_raised, " "},
+      {"one above the largest", "2147483648 ", range_failure_out, " "},
+      {"one above, based", "16#80000000# ", range_failure_out, " "},
+      {"one above, by exponent", "2#1#E31 ", range_failure_out, " "},
+      {"largest unsigned, based", "16#FFFFFFFF# ", range_failure_out, " "},
+      {"3E9 fits unsigned only", "3E9 ", range_failure_out, " "},
       {"2E9 fits", "2E9 ", value(2000000000), " "},
       {"smallest", "-2147483648 ", value(-2147483647 - 1), " "},
       {"smallest, based", "-16#80000000# ", value(-2147483647 - 1), " "},
       {"smallest, by exponent", "-2#1#E31 ", value(-2147483647 - 1), " "},
-      {"one below the smallest", "-2147483649 ", range_failure_raised, " "},
-      {"minus largest unsigned", "-4294967295 ", range_failure_raised, " "},
-      {"minus 2 to the 32", "-4294967296 ", range_failure_raised, " "},
+      {"one below the smallest", "-2147483649 ", range_failure_out, " "},
+      {"minus largest unsigned", "-4294967295 ", range_failure_out, " "},
+      {"minus 2 to the 32", "-4294967296 ", range_failure_out, " "},
 
       // the field of 255 characters
       {"255 zeros", repeated(255, '0') + " ", value(0), " "},
       {"254 zeros and 7", repeated(254, '0') + "7 ", value(7), " "},
       {"sign and 254 digits", "-" + repeated(253, '0') + "9 ", value(-9), " "},
-      {"256 digits", repeated(256, '1') + " ", data_error_raised, " "},
-      {"sign and 255 digits", "+" + repeated(255, '0') + " ", data_error_raised, " "},
-      {"255 digits and an underscore", repeated(255, '1') + "_2 ", data_error_raised, "2 "},
-      {"255 digits and a delimiter", repeated(255, '0') + "#1# ", data_error_raised, "1# "},
-      {"255 digits and a mark", repeated(255, '0') + "E1 ", data_error_raised, "1 "},
-      {"a long field refused is all consumed", repeated(300, '1') + " ", data_error_raised,
+      {"256 digits", repeated(256, '1') + " ", data_error_out, " "},
+      {"sign and 255 digits", "+" + repeated(255, '0') + " ", data_error_out, " "},
+      {"255 digits and an underscore", repeated(255, '1') + "_2 ", data_error_out, "2 "},
+      {"255 digits and a delimiter", repeated(255, '0') + "#1# ", data_error_out, "1# "},
+      {"255 digits and a mark", repeated(255, '0') + "E1 ", data_error_out, "1 "},
+      {"a long field refused is all consumed", repeated(300, '1') + " ", data_error_out,
        repeated(44, '1') + " "},
 
       // the end of the input
       {"last characters of the input", "12", value(12), ""},
-      {"only blanks and line feeds to the end", "  \t\n \n", end_error_raised, ""},
-      {"nothing at all", "", end_error_raised, ""},
-      {"a sign at the end", "-", range_failure_raised, ""},
-      {"a based part cut by the end", "16#1F", range_failure_raised, ""},
-      {"a mark at the end", "1E", data_error_raised, ""},
-      {"a delimiter at the end", "16#", data_error_raised, ""},
+      {"only blanks and line feeds to the end", "  \t\n \n", end_error_out, ""},
+      {"nothing at all", "", end_error_out, ""},
+      {"a sign at the end", "-", range_failure_out, ""},
+      {"a based part cut by the end", "16#1F", range_failure_out, ""},
+      {"a mark at the end", "1E", data_error_out, ""},
+      {"a delimiter at the end", "16#", data_error_out, ""},
   };
   for (const bool regular_file : {false, true}) {
     for (const auto& row : rows) {
@@ -226,11 +229,11 @@ struct form_feed_row {
 
 TEST(GetInt, FormFeedBeforeTheField) {
   const form_feed_row rows[] = {
-      {"a form feed, then 12", "\f12 ", range_failure_raised, "\f12 ", value(12), " "},
-      {"after a line feed and a blank", "\n \f 12 ", range_failure_raised, "\f 12 ", value(12),
+      {"a form feed, then 12", "\f12 ", range_failure_out, "\f12 ", value(12), " "},
+      {"after a line feed and a blank", "\n \f 12 ", range_failure_out, "\f 12 ", value(12),
        " "},
       {"after the digits it ends the field", "12\f", value(12), "\f", value(12), "\f"},
-      {"only form feeds to the end", "\f\f", range_failure_raised, "\f\f", end_error_raised, ""},
+      {"only form feeds to the end", "\f\f", range_failure_out, "\f\f", end_error_out, ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -255,7 +258,7 @@ TEST(GetInt, FieldsInARow) {
   EXPECT_EQ(read_int(file), value(-3));
   EXPECT_EQ(read_int(file), value(4080));
   EXPECT_EQ(stream.unread(), "x");
-  EXPECT_EQ(read_int(file), range_failure_raised);
+  EXPECT_EQ(read_int(file), range_failure_out);
   EXPECT_EQ(stream.unread(), "x");
 }
 
@@ -277,7 +280,7 @@ TEST(GetInt, EveryRefusalRaisesDeviceError) {
       }
       console::input_file file(stream);
       const outcome got = read_int(file);
-      if (got == device_error_raised) {
+      if (got == device_error_out) {
         const std::string rest = stream.unread();
         EXPECT_EQ(file.getc(), rest.empty() ? console::end_of_input
                                             : static_cast<unsigned char>(rest.front()));

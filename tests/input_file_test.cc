@@ -6,6 +6,8 @@
 // exactly what is left unread, since that decides what the dialogue discards.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +26,8 @@ namespace {
 
 using testing_support::memory_input_stream;
 
-// What a read gave: a value, or the failure kind it raised.
+// What a read gave: a value, or the kind of the refusal it returned or of the
+// failure it raised.
 struct outcome {
   enum class kind { value, data_error, range_failure, end_error, device_error };
   kind what;
@@ -46,29 +49,36 @@ struct outcome {
 constexpr outcome month(date_pack::month_type m) {
   return {outcome::kind::value, static_cast<std::int32_t>(m)};
 }
-constexpr outcome data_error_raised{outcome::kind::data_error};
-constexpr outcome range_failure_raised{outcome::kind::range_failure};
-constexpr outcome end_error_raised{outcome::kind::end_error};
-constexpr outcome device_error_raised{outcome::kind::device_error};
+constexpr outcome data_error_out{outcome::kind::data_error};
+constexpr outcome range_failure_out{outcome::kind::range_failure};
+constexpr outcome end_error_out{outcome::kind::end_error};
+constexpr outcome device_error_out{outcome::kind::device_error};
 
 /// Runs `read` and tells what it gave; any other failure escapes the test.
 template <class Read>
 outcome outcome_of(Read read) {
   try {
-    return {outcome::kind::value, static_cast<std::int32_t>(read())};
+    const auto result = read();
+    if constexpr (std::is_integral_v<decltype(result)>) {
+      return {outcome::kind::value, static_cast<std::int32_t>(result)};
+    } else {
+      if (result.accepted()) return {outcome::kind::value, result.value()};
+      return result.refused() == console::refusal::data_error ? data_error_out
+                                                               : range_failure_out;
+    }
   } catch (const console::data_error&) {
-    return data_error_raised;
+    return data_error_out;
   } catch (const console::range_failure&) {
-    return range_failure_raised;
+    return range_failure_out;
   } catch (const console::end_error&) {
-    return end_error_raised;
+    return end_error_out;
   } catch (const console::device_error&) {
-    return device_error_raised;
+    return device_error_out;
   }
 }
 
 /// The month reader's two steps: a word into a buffer of 9, then the lookup.
-std::int32_t read_month(console::input_file& file) {
+console::field_result<std::int32_t> read_month(console::input_file& file) {
   std::array<char, 9> buffer{};
   const std::size_t stored = file.get_enum_lit(buffer);
   return console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
@@ -108,28 +118,28 @@ TEST(InputFileWord, MonthTable) {
       {"every month: december", "December ", month(december), " "},
       {"same length, other letters", "JUNE JULY", month(june), " JULY"},
       // names not spelt in full
-      {"prefix JAN", "JAN ", range_failure_raised, " "},
-      {"prefix SEPT", "SEPT ", range_failure_raised, " "},
-      {"one letter too many", "JUNEE ", range_failure_raised, " "},
+      {"prefix JAN", "JAN ", range_failure_out, " "},
+      {"prefix SEPT", "SEPT ", range_failure_out, " "},
+      {"one letter too many", "JUNEE ", range_failure_out, " "},
       // the buffer of 9
-      {"tenth letter", "SEPTEMBERS ", data_error_raised, " "},
-      {"tenth character an underscore", "SEPTEMBER_ ", data_error_raised, " "},
-      {"tenth character a digit", "JANUARY2000 ", data_error_raised, "0 "},
+      {"tenth letter", "SEPTEMBERS ", data_error_out, " "},
+      {"tenth character an underscore", "SEPTEMBER_ ", data_error_out, " "},
+      {"tenth character a digit", "JANUARY2000 ", data_error_out, "0 "},
       // underscores and digits belong to the word
-      {"trailing underscore", "MAY_ ", range_failure_raised, " "},
-      {"two underscores stop the word", "MAY__X ", range_failure_raised, "_X "},
-      {"digits after the name", "MAY2000 ", range_failure_raised, " "},
+      {"trailing underscore", "MAY_ ", range_failure_out, " "},
+      {"two underscores stop the word", "MAY__X ", range_failure_out, "_X "},
+      {"digits after the name", "MAY2000 ", range_failure_out, " "},
       // no word at all
-      {"quoted character", "'A' ", range_failure_raised, " "},
-      {"a number is no word", "12 ", range_failure_raised, "12 "},
-      {"a carriage return is no word", "\rMAY", range_failure_raised, "\rMAY"},
-      {"215 is not a letter", "\xD7MAY", range_failure_raised, "\xD7MAY"},
+      {"quoted character", "'A' ", range_failure_out, " "},
+      {"a number is no word", "12 ", range_failure_out, "12 "},
+      {"a carriage return is no word", "\rMAY", range_failure_out, "\rMAY"},
+      {"215 is not a letter", "\xD7MAY", range_failure_out, "\xD7MAY"},
       // blanks and line ends before the word
       {"blanks and an empty line first", "  \t\n\n \tMARCH ", month(march), " "},
       {"last characters of the input", "DECEMBER", month(december), ""},
-      {"only blanks to the end", "  \t ", end_error_raised, ""},
-      {"only line ends to the end", "\n\n \n", end_error_raised, ""},
-      {"nothing at all", "", end_error_raised, ""},
+      {"only blanks to the end", "  \t ", end_error_out, ""},
+      {"only line ends to the end", "\n\n \n", end_error_out, ""},
+      {"nothing at all", "", end_error_out, ""},
   };
   for (const bool regular_file : {false, true}) {
     for (const auto& row : rows) {
@@ -147,7 +157,7 @@ TEST(InputFileWord, MonthTable) {
 TEST(InputFileWord, FormFeedBeforeTheWord) {
   memory_input_stream pipe("\fMAY ", false);
   console::input_file from_pipe(pipe);
-  EXPECT_EQ(outcome_of([&] { return read_month(from_pipe); }), range_failure_raised);
+  EXPECT_EQ(outcome_of([&] { return read_month(from_pipe); }), range_failure_out);
   EXPECT_EQ(pipe.unread(), "\fMAY ");
 
   memory_input_stream file("\f\n\fMAY ", true);
@@ -235,7 +245,7 @@ struct upper_codes_table {
     for (int c = 192; c <= 255; ++c) names += static_cast<char>(c);
     for (std::size_t j = 0; j < starts.size(); ++j) starts[j] = static_cast<std::uint8_t>(j + 1);
   }
-  std::int32_t find(std::string_view word) const {
+  console::field_result<std::int32_t> find(std::string_view word) const {
     return console::value_enumeration_8(names, starts, 63, word);
   }
 };
@@ -274,12 +284,12 @@ TEST(ValueEnumeration, MonthWords) {
       {"small letters", "november", month(november)},
       {"the last position", "DECEMBER", month(december)},
       {"the first position", "January", month(january)},
-      {"empty word", "", range_failure_raised},
-      {"only spaces", "   ", range_failure_raised},
-      {"a space inside", "MA Y", range_failure_raised},
-      {"a tab is not a space", "\tMAY", range_failure_raised},
-      {"two names run together", "JANUARYFEBRUARY", range_failure_raised},
-      {"the quoted form is not raised", "'may'", range_failure_raised},
+      {"empty word", "", range_failure_out},
+      {"only spaces", "   ", range_failure_out},
+      {"a space inside", "MA Y", range_failure_out},
+      {"a tab is not a space", "\tMAY", range_failure_out},
+      {"two names run together", "JANUARYFEBRUARY", range_failure_out},
+      {"the quoted form is not raised", "'may'", range_failure_out},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -305,9 +315,9 @@ TEST(ValueEnumeration, EveryMonthAndTheLastPosition) {
                                            date_pack::last_month, name),
               j);
     if (j > 0) {
-      EXPECT_THROW(console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
-                                                j - 1, name),
-                   console::range_failure);
+      EXPECT_EQ(console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
+                                             j - 1, name),
+                console::refusal::range_failure);
     }
   }
 }
@@ -474,7 +484,7 @@ TEST(InputFileEnd, EndIsReportedAgain) {
   EXPECT_TRUE(file.end_of_line());
   EXPECT_THROW(file.skip_line(1), console::end_error);
   EXPECT_THROW(file.load_skip(), console::end_error);
-  EXPECT_EQ(outcome_of([&] { return read_month(file); }), end_error_raised);
+  EXPECT_EQ(outcome_of([&] { return read_month(file); }), end_error_out);
   file.ungetc(console::end_of_input);
   EXPECT_EQ(file.getc(), console::end_of_input);
 }
@@ -513,7 +523,7 @@ outcome load_skip_of(console::input_file& file) {
 
 const sweep_case sweep_cases[] = {
     {"word", "  \n MARCH X", month_of, month(date_pack::month_type::march), " X"},
-    {"quoted word", "'a' ", month_of, range_failure_raised, " "},
+    {"quoted word", "'a' ", month_of, range_failure_out, " "},
     {"end_of_line", "X\n", end_of_line_of, {outcome::kind::value, 0}, "X\n"},
     {"skip_line", "ab\nX", skip_line_of, {outcome::kind::value, 0}, "X"},
     {"load_skip", " \t\n\fX", load_skip_of, {outcome::kind::value, 0}, "X"},
@@ -531,7 +541,7 @@ TEST(InputFileDevice, EveryRefusedReadRaisesDeviceError) {
       stream.refuse_read(n);
       console::input_file file(stream);
       const outcome got = test.operation(file);
-      if (got == device_error_raised) {
+      if (got == device_error_out) {
         const std::string rest = stream.unread();
         EXPECT_EQ(file.getc(), rest.empty() ? console::end_of_input
                                             : static_cast<unsigned char>(rest.front()));
@@ -555,7 +565,7 @@ TEST(InputFileDevice, EveryRefusedPushBackRaisesDeviceError) {
       stream.refuse_push_back(n);
       console::input_file file(stream);
       const outcome got = test.operation(file);
-      if (got == device_error_raised) {
+      if (got == device_error_out) {
         const std::string rest = stream.unread();
         EXPECT_EQ(file.getc(), rest.empty() ? console::end_of_input
                                             : static_cast<unsigned char>(rest.front()));
@@ -576,7 +586,7 @@ TEST(InputFileDevice, RefusedFirstReadLosesNothing) {
   memory_input_stream stream("MAY ");
   stream.refuse_read(1);
   console::input_file file(stream);
-  EXPECT_EQ(outcome_of([&] { return read_month(file); }), device_error_raised);
+  EXPECT_EQ(outcome_of([&] { return read_month(file); }), device_error_out);
   EXPECT_EQ(stream.unread(), "MAY ");
   EXPECT_EQ(outcome_of([&] { return read_month(file); }), month(date_pack::month_type::may));
   EXPECT_EQ(stream.unread(), " ");
