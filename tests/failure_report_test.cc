@@ -1,0 +1,128 @@
+// The failure path of the process frame: the finalisation before the report,
+// the replacement of a failure met by the finalisation, the exact report on
+// standard error and exit status 1. Each case ends its process, so each runs
+// as a death test in a child of its own.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "console/current_files.h"
+#include "console/failure.h"
+#include "console/output_file.h"
+#include "frame/failure_report.h"
+#include "frame/fault_hook.h"
+#include "frame/frame_failures.h"
+#include "frame/open_files.h"
+#include "tests/support/recording_output_stream.h"
+
+namespace {
+
+using ::testing::Eq;
+using ::testing::ExitedWithCode;
+
+class FailureReport : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST(FailureMessage, IsCutToItsFirst200Characters) {
+  const std::string long_message(250, 'm');
+  const console::failure cut("FRAME.PROGRAM_FAILURE", long_message);
+  EXPECT_EQ(cut.message(), long_message.substr(0, 200));
+  EXPECT_EQ(console::end_error("short").message(), "short");
+  EXPECT_STREQ(console::end_error().full_name(), "CONSOLE.END_ERROR");
+}
+
+TEST_F(FailureReport, NamesTheKindAndItsMessage) {
+  EXPECT_EXIT(frame::unhandled_exception_terminate(console::end_error("load_skip: end of input")),
+              ExitedWithCode(1), Eq("\nraised CONSOLE.END_ERROR : load_skip: end of input\n"));
+}
+
+TEST_F(FailureReport, LeavesOutAnEmptyMessage) {
+  EXPECT_EXIT(frame::unhandled_exception_terminate(frame::storage_failure()), ExitedWithCode(1),
+              Eq("\nraised FRAME.STORAGE_FAILURE\n"));
+}
+
+TEST_F(FailureReport, LeavesOutCarriageReturns) {
+  EXPECT_EXIT(frame::unhandled_exception_terminate(frame::program_failure("one\rtwo\r\n")),
+              ExitedWithCode(1), Eq("\nraised FRAME.PROGRAM_FAILURE : onetwo\n\n"));
+}
+
+TEST_F(FailureReport, ShowsTheFirst200CharactersOfALongMessage) {
+  const std::string message(300, 'x');
+  EXPECT_EXIT(frame::unhandled_exception_terminate(console::device_error(message)),
+              ExitedWithCode(1),
+              Eq("\nraised CONSOLE.DEVICE_ERROR : " + message.substr(0, 200) + "\n"));
+}
+
+// The close of standard output ends its unfinished line, and a closed file
+// leaves the list: the failure path's finalisation then adds nothing.
+TEST_F(FailureReport, ClosedFilesLeaveTheList) {
+  EXPECT_EXIT(
+      {
+        testing_support::recording_output_stream recorded;
+        console::output_file out(recorded);
+        frame::chain_file(out);
+        console::set_current_output(&out);
+        out.put("prompt: ");
+        const auto failed = frame::finalize_program();
+        if (failed || recorded.text() != "prompt: \n") std::_Exit(2);
+        if (frame::finalize_program()) std::_Exit(3);
+        frame::unhandled_exception_terminate(console::end_error("after"));
+      },
+      ExitedWithCode(1), Eq("\nraised CONSOLE.END_ERROR : after\n"));
+}
+
+// A line end refused at the close replaces the failure being reported by the
+// program failure, which carries the refusal's message.
+TEST_F(FailureReport, ReplacesAFailureMetInTheFinalisation) {
+  EXPECT_EXIT(
+      {
+        testing_support::recording_output_stream recorded;
+        console::output_file out(recorded);
+        frame::chain_file(out);
+        console::set_current_output(&out);
+        out.put("prompt: ");
+        recorded.refuse_write(2);
+        frame::unhandled_exception_terminate(console::end_error("load_skip: end of input"));
+      },
+      ExitedWithCode(1), Eq("\nraised FRAME.PROGRAM_FAILURE : terminate_line: line end refused\n"));
+}
+
+TEST_F(FailureReport, OtherExceptionsBecomeTheProgramFailure) {
+  EXPECT_EXIT(
+      {
+        try {
+          throw std::runtime_error("unexpected");
+        } catch (...) {
+          frame::terminate_on_current_exception();
+        }
+      },
+      ExitedWithCode(1), Eq("\nraised FRAME.PROGRAM_FAILURE : unexpected\n"));
+}
+
+// Processor faults end through the same report with the kind of their fault.
+TEST_F(FailureReport, ProcessorFaultsAreReported) {
+  struct fault {
+    int signal_number;
+    const char* report;
+  };
+  const fault faults[] = {
+      {SIGSEGV, "\nraised FRAME.STORAGE_FAILURE : stack overflow or bad memory access (SIGSEGV)\n"},
+      {SIGBUS, "\nraised FRAME.STORAGE_FAILURE : bad memory access (SIGBUS)\n"},
+      {SIGFPE, "\nraised FRAME.RANGE_FAILURE : integer fault (SIGFPE)\n"},
+      {SIGILL, "\nraised FRAME.PROGRAM_FAILURE : illegal instruction (SIGILL)\n"},
+  };
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.signal_number);
+    EXPECT_EXIT(
+        {
+          frame::install_handler();
+          std::raise(f.signal_number);
+        },
+        ExitedWithCode(1), Eq(f.report));
+  }
+}
+
+}  // namespace
