@@ -177,7 +177,7 @@ class scanner {
 }  // namespace
 
 field_result<std::int32_t> get_int(input_file& file) {
-  std::array<char, field_size> storage{};
+  std::array<char, field_size> storage;  // filled only as far as it is loaded
   field_buffer field(storage);
   load_integer(file, field);
   scanner scan(field);

@@ -24,17 +24,6 @@ void check_width(std::int32_t width) {
   if (width < 0 || width > max_width) throw range_failure("field width outside 0..255");
 }
 
-/// The digits of `magnitude` in `base`, capitals for digit values above 9.
-std::string digits_of(std::uint32_t magnitude, std::uint32_t base) {
-  std::array<char, 32> buffer{};
-  auto first = buffer.end();
-  do {
-    *--first = "0123456789ABCDEF"[magnitude % base];
-    magnitude /= base;
-  } while (magnitude != 0);
-  return {first, buffer.end()};
-}
-
 }  // namespace
 
 output_file::output_file(output_stream& stream, file_mode mode, std::int32_t line_length,
@@ -87,17 +76,25 @@ void output_file::put_line(std::string_view s) {
     new_line(1);
     return;
   }
-  std::string block;
-  block.reserve(s.size() + 2);  // the line feed and a possible form feed
-  block.append(s);
-  block.push_back('\n');
+  // The block is formed on the stack when the line is short, as every line
+  // of the dialogue is; room for the line feed and a possible form feed.
+  constexpr std::size_t short_line = 126;
+  std::array<char, short_line + 2> short_block;
+  std::string long_block;
+  char* block = short_block.data();
+  if (s.size() > short_line) {
+    long_block.resize(s.size() + 2);
+    block = long_block.data();
+  }
+  std::size_t length = std::copy(s.begin(), s.end(), block) - block;
+  block[length++] = '\n';
   advance(line_);
   if (page_length_ != 0 && line_ > page_length_) {
-    block.push_back('\f');
+    block[length++] = '\f';
     line_ = 1;
     advance(page_);
   }
-  write_block(block, "put_line: line refused");
+  write_block({block, length}, "put_line: line refused");
   col_ = 1;
 }
 
@@ -113,30 +110,41 @@ void output_file::new_line(std::int32_t spacing) {
 void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t base) {
   check_width(width);
   if (base < 2 || base > 16) throw range_failure("put_int: base outside 2..16");
+  // The field is formed from its right end: digits, the based form's number
+  // signs and base, the sign, then the blanks.
+  std::array<char, max_width + 40> field;
+  auto first = field.end();
+  const auto push = [&first](char c) { *--first = c; };
+  const auto radix = static_cast<std::uint32_t>(base);
+  if (radix != 10) push('#');
   // The magnitude is taken in unsigned arithmetic so that -2147483648 has one.
-  const std::uint32_t bits = static_cast<std::uint32_t>(value);
-  const std::uint32_t magnitude = value < 0 ? 0U - bits : bits;
-  std::string image = value < 0 ? "-" : "";
-  const std::string digits = digits_of(magnitude, static_cast<std::uint32_t>(base));
-  if (base == 10) {
-    image += digits;
-  } else {
-    image += std::to_string(base) + '#' + digits + '#';
+  const auto bits = static_cast<std::uint32_t>(value);
+  std::uint32_t magnitude = value < 0 ? 0U - bits : bits;
+  do {
+    push("0123456789ABCDEF"[magnitude % radix]);
+    magnitude /= radix;
+  } while (magnitude != 0);
+  if (radix != 10) {
+    push('#');
+    push(static_cast<char>('0' + radix % 10));
+    if (radix >= 10) push('1');
   }
-  const auto length = static_cast<std::int32_t>(image.size());
-  if (length < width) image.insert(0, static_cast<std::size_t>(width - length), ' ');
-  put_item(image);
+  if (value < 0) push('-');
+  while (field.end() - first < width) push(' ');
+  put_item({first, field.end()});
 }
 
 void output_file::put(std::string_view name, std::int32_t width, type_set set) {
   check_width(width);
-  std::string text(name);
-  if (set == type_set::lower_case && !text.starts_with('\'')) {
+  if (set == type_set::lower_case && !name.starts_with('\'')) {
+    std::string text(name);
     for (char& c : text) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
+    put_item(text);
+  } else {
+    put_item(name);
   }
-  put_item(text);
   for (auto n = static_cast<std::int32_t>(name.size()); n < width; ++n) put(' ');
 }
 
