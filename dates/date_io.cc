@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "console/current_files.h"
-#include "dates/date_errors.h"
 #include "dates/int_io.h"
 #include "dates/month_io.h"
 
@@ -14,9 +13,10 @@ namespace {
 
 constexpr std::string_view error_start = "    **** error: ";
 
-[[noreturn]] void refuse(std::string_view error_line) {
+/// Ends the read with its error line.
+date_error refuse(std::string_view error_line) {
   console::current_output().put_line(error_line);
-  throw date_format();
+  return date_error::date_format;
 }
 
 /// Reads an integer field; nothing when it is malformed or outside
@@ -27,7 +27,7 @@ std::optional<std::int32_t> field_within(std::int32_t first, std::int32_t last) 
   return std::nullopt;
 }
 
-void check_month_length(const date& item) {
+std::optional<date_error> check_month_length(const date& item) {
   auto& out = console::current_output();
   switch (item.month) {
     case month_type::april:
@@ -37,20 +37,21 @@ void check_month_length(const date& item) {
       if (item.day > 30) {
         out.put(error_start);
         month_io::put(item.month);
-        refuse(" only has 30 days");
+        return refuse(" only has 30 days");
       }
       break;
     case month_type::february:
-      if (item.day > 29) refuse("    **** error: February never has that many days!");
+      if (item.day > 29) return refuse("    **** error: February never has that many days!");
       if (item.day == 29 && !leap_year(item.year)) {
         out.put(error_start);
         int_io::put(item.year, 4);
-        refuse(" is not a leap year!");
+        return refuse(" is not a leap year!");
       }
       break;
     default:
       break;
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -64,22 +65,22 @@ void put(const date& item) {
   int_io::put(item.year, 4);
 }
 
-void get(date& item) {
-  if (console::current_input().end_of_line()) throw date_blank();
+std::optional<date_error> get(date& item) {
+  if (console::current_input().end_of_line()) return date_error::date_blank;
 
   const auto day = field_within(1, 31);
-  if (!day) refuse("    **** error: day must be in the range 1..31");
+  if (!day) return refuse("    **** error: day must be in the range 1..31");
   item.day = *day;
 
   const auto month = month_io::get();
-  if (!month) refuse("    **** error: month must be spelt in full");
+  if (!month) return refuse("    **** error: month must be spelt in full");
   item.month = *month;
 
   const auto year = field_within(1700, 2100);
-  if (!year) refuse("    **** error: year must be in the range 1700..2100");
+  if (!year) return refuse("    **** error: year must be in the range 1700..2100");
   item.year = *year;
 
-  check_month_length(item);
+  return check_month_length(item);
 }
 
 }  // namespace date_pack

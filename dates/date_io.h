@@ -2,6 +2,9 @@
 // "dd month yyyy" with its checks and error lines.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "dates/date.h"
 
 namespace date_pack {
@@ -10,12 +13,20 @@ namespace date_pack {
 /// four digits; no line end.
 void put(const date& item);
 
+/// Why a read gave no date. Both are ordinary outcomes of a dialogue, so
+/// they are returned, not raised: a bad date costs no more than its error
+/// line.
+enum class date_error : std::uint8_t {
+  date_format,  // malformed or invalid; its error line has been written
+  date_blank,   // an empty line, or exhausted input, where a date should begin
+};
+
 /// Reads and checks one date, field by field: empty line, day, month, year,
-/// then the month's length. An empty line (or exhausted input) raises
-/// `date_blank` and consumes nothing; the first fault found writes its error
-/// line and raises `date_format`. The end of input while skipping to a field
-/// passes out as `end_error`. `item` is filled field by field and must not be
-/// used after a failure.
-void get(date& item);
+/// then the month's length. Returns nothing when `item` holds the date read.
+/// An empty line (or exhausted input) gives `date_blank` and consumes
+/// nothing; the first fault found writes its error line and gives
+/// `date_format`, and then `item` must not be used. The end of input while
+/// skipping to a field raises `end_error`.
+[[nodiscard]] std::optional<date_error> get(date& item);
 
 }  // namespace date_pack

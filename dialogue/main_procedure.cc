@@ -1,7 +1,6 @@
 #include "dialogue/main_procedure.h"
 
 #include "console/current_files.h"
-#include "dates/date_errors.h"
 #include "dates/date_io.h"
 
 namespace dialogue {
@@ -43,18 +42,17 @@ void main_procedure() {
   auto& out = console::current_output();
   opening_banner(out);
   for (;;) {
-    try {
-      out.new_line(2);
-      // Written without a line end; the unbuffered output puts it on the
-      // screen before the read waits, so the date is typed beside it.
-      out.put("Enter date in format dd month yyyy (C/R terminates): ");
-      date_pack::date item{};
-      date_pack::get(item);
-      echo(out, item);
-    } catch (const date_pack::date_format&) {
+    out.new_line(2);
+    // Written without a line end; the unbuffered output puts it on the
+    // screen before the read waits, so the date is typed beside it.
+    out.put("Enter date in format dd month yyyy (C/R terminates): ");
+    date_pack::date item{};
+    const auto error = date_pack::get(item);
+    if (error == date_pack::date_error::date_blank) break;
+    if (error) {
       out.put_line("    try again ...");
-    } catch (const date_pack::date_blank&) {
-      break;
+    } else {
+      echo(out, item);
     }
     console::current_input().skip_line(1);
   }

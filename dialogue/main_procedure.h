@@ -12,7 +12,8 @@ namespace dialogue {
 inline constexpr date_pack::date reference_date{1, date_pack::month_type::january, 2000};
 
 /// Runs the dialogue on the current files. It returns only after an empty
-/// line at the prompt; every failure but a bad or blank date passes out.
+/// line, or the end of input, at the prompt; every failure (the end of input
+/// inside a date, a refused read or write) passes out.
 void main_procedure();
 
 }  // namespace dialogue

@@ -5,7 +5,7 @@
 // the six error lines and "    try again ..."; the closing banner), and the
 // run ends either normally after the closing banner, with the empty line
 // that ended it still unread, or with `end_error` once the input is
-// exhausted. No other failure, a bad or blank date least of all, gets out.
+// exhausted. No other failure gets out.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -14,7 +14,6 @@
 #include "console/current_files.h"
 #include "console/failure.h"
 #include "dates/date.h"
-#include "dates/date_errors.h"
 #include "dates/date_io.h"
 #include "dates/int_io.h"
 #include "dates/month_io.h"
@@ -174,12 +173,14 @@ TEST_P(DateGet, OutcomeWrittenAndUnread) {
   date item{};
   std::optional<outcome> result;
   try {
-    date_pack::get(item);
-    result = outcome::valid;
-  } catch (const date_pack::date_format&) {
-    result = outcome::date_format;
-  } catch (const date_pack::date_blank&) {
-    result = outcome::date_blank;
+    const auto error = date_pack::get(item);
+    if (!error) {
+      result = outcome::valid;
+    } else if (*error == date_pack::date_error::date_format) {
+      result = outcome::date_format;
+    } else {
+      result = outcome::date_blank;
+    }
   } catch (const console::end_error&) {
     result = outcome::end_error;
   }
@@ -218,7 +219,7 @@ TEST_F(DateGetWrites, ErrorLinesAreWrittenInTheirBlocks) {
     use_input(c.input);
     const std::size_t before = out().writes().size();
     date item{};
-    EXPECT_THROW(date_pack::get(item), date_pack::date_format);
+    EXPECT_EQ(date_pack::get(item), date_pack::date_error::date_format);
     const std::vector<std::string> blocks(out().writes().begin() + static_cast<long>(before),
                                           out().writes().end());
     EXPECT_EQ(blocks, c.blocks);
@@ -246,7 +247,7 @@ TEST_F(DateGetWrites, RefusedWriteOfTheErrorLineIsADeviceError) {
       console::set_current_output(&file);
       stream.refuse_write(n);
       date item{};
-      EXPECT_THROW(date_pack::get(item), console::device_error);
+      EXPECT_THROW(static_cast<void>(date_pack::get(item)), console::device_error);
       EXPECT_EQ(stream.writes().size(), n - 1);
       console::set_current_output(nullptr);
     }
@@ -274,9 +275,7 @@ TEST_F(DateGetWrites, RefusedReadOrPushBackIsADeviceError) {
         const std::size_t before = out().text().size();
         date item{};
         try {
-          date_pack::get(item);
-          break;
-        } catch (const date_pack::date_format&) {
+          static_cast<void>(date_pack::get(item));
           break;
         } catch (const console::device_error&) {
           EXPECT_EQ(out().text().size(), before);
