@@ -1,0 +1,87 @@
+# What a user gets from `cmake --install`: the build is installed into a
+# fresh prefix, the installed program is run on short transcripts and its
+# standard output and exit status are compared with the expected ones byte
+# for byte, and the installed man page must render with every groff warning
+# on and print nothing.
+#
+#   cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -DCASES=<folder> -P installed_program.cmake
+cmake_minimum_required(VERSION 3.25)
+
+foreach(name BUILD_DIR PREFIX CASES)
+  if(NOT DEFINED ${name})
+    message(FATAL_ERROR "installed_program.cmake needs -D${name}=...")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${status}):\n${output}")
+endif()
+
+set(program "${PREFIX}/bin/morvante")
+set(man_page "${PREFIX}/share/man/man1/morvante.1")
+foreach(file "${program}" "${man_page}")
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+# Each case: the input file, the expected standard output file, the exit
+# status, and the beginning of standard error.
+set(cases
+  "dialogue|0|"
+  "cut_short|1|\nraised CONSOLE.END_ERROR")
+set(failed "")
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 expected_status)
+  list(LENGTH fields count)
+  set(expected_error "")
+  if(count GREATER 2)
+    list(GET fields 2 expected_error)
+  endif()
+  set(actual "${PREFIX}/${name}.out")
+  execute_process(
+    COMMAND "${program}"
+    INPUT_FILE "${CASES}/${name}.in"
+    OUTPUT_FILE "${actual}"
+    ERROR_VARIABLE error
+    RESULT_VARIABLE status)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${CASES}/${name}.out" "${actual}"
+                  RESULT_VARIABLE different)
+  if(different)
+    file(READ "${CASES}/${name}.out" want)
+    file(READ "${actual}" got)
+    string(APPEND failed "${name}: standard output differs\n--- expected\n${want}--- got\n${got}---\n")
+  endif()
+  if(NOT status STREQUAL expected_status)
+    string(APPEND failed "${name}: exit status ${status}, expected ${expected_status}\n")
+  endif()
+  string(LENGTH "${expected_error}" length)
+  string(SUBSTRING "${error}" 0 ${length} error_start)
+  if(NOT error_start STREQUAL expected_error OR (length EQUAL 0 AND NOT error STREQUAL ""))
+    string(APPEND failed "${name}: standard error was [${error}]\n")
+  endif()
+endforeach()
+
+# groff is Debian's groff-base; a missing groff fails the test so that a
+# machine without it cannot pass it unchecked.
+find_program(GROFF groff)
+if(NOT GROFF)
+  string(APPEND failed "groff not found: install Debian's groff-base to check the man page\n")
+else()
+  execute_process(
+    COMMAND "${GROFF}" -man -ww -z "${man_page}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0 OR NOT output STREQUAL "")
+    string(APPEND failed "groff -man -ww -z ${man_page} (status ${status}):\n${output}\n")
+  endif()
+endif()
+
+if(failed)
+  message(FATAL_ERROR "${failed}")
+endif()
