@@ -8,7 +8,6 @@ namespace {
 
 input_file* input = nullptr;
 output_file* output = nullptr;
-output_file* error = nullptr;
 
 template <class File>
 File& refer(File* file, const char* what) {
@@ -20,11 +19,9 @@ File& refer(File* file, const char* what) {
 
 input_file& current_input() { return refer(input, "no current input file"); }
 output_file& current_output() { return refer(output, "no current output file"); }
-output_file& current_error() { return refer(error, "no current error file"); }
 
 void set_current_input(input_file* file) noexcept { input = file; }
 void set_current_output(output_file* file) noexcept { output = file; }
-void set_current_error(output_file* file) noexcept { error = file; }
 
 void release(const input_file& file) noexcept {
   if (input == &file) input = nullptr;
@@ -32,7 +29,6 @@ void release(const input_file& file) noexcept {
 
 void release(const output_file& file) noexcept {
   if (output == &file) output = nullptr;
-  if (error == &file) error = nullptr;
 }
 
 }  // namespace console

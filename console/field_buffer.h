@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <span>
-#include <string_view>
 
 #include "console/failure.h"
 
@@ -27,7 +26,6 @@ class field_buffer {
     return static_cast<unsigned char>(storage_[index]);
   }
   int last() const noexcept { return (*this)[count_ - 1]; }
-  std::string_view text() const noexcept { return {storage_.data(), count_}; }
 
  private:
   std::span<char> storage_;

@@ -46,8 +46,6 @@ class input_file {
   /// `end_error`.
   void load_skip();
 
-  bool is_regular_file() const noexcept { return regular_; }
-
   /// Ends the use of the file; every later operation raises `status_error`.
   void close() noexcept { open_ = false; }
 

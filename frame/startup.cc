@@ -45,7 +45,6 @@ void initialize_program() {
   chain_file(files.standard_error);
   console::set_current_input(&files.standard_input);
   console::set_current_output(&files.standard_output);
-  console::set_current_error(&files.standard_error);
 }
 
 }  // namespace frame
