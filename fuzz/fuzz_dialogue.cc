@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/current_files.h"
@@ -19,21 +20,15 @@
 #include "dates/date.h"
 #include "dialogue/main_procedure.h"
 #include "fuzz/fuzz_input.h"
+#include "tests/support/dialogue_texts.h"
 #include "tests/support/memory_input_stream.h"
 #include "tests/support/recording_output_stream.h"
 
 namespace {
 
-constexpr std::string_view opening_banner =
-    "\n\n"
-    "         *** READ AND WRITE DATES ***\n"
-    "\n"
-    "A program for repeatedly reading and writing dates;\n"
-    "    - the year must be in the range 1700..2100\n"
-    "\n\n"
-    "  *** this program is meant to be robust !!! ***\n";
-constexpr std::string_view prompt = "\n\nEnter date in format dd month yyyy (C/R terminates): ";
-constexpr std::string_view closing_banner = "\n\n         *** EXIT FROM MORVANTE ***\n\n\n";
+const std::string opening_banner = testing_support::opening_banner();
+const std::string prompt = testing_support::prompt();
+const std::string closing_banner = testing_support::closing_banner();
 constexpr std::string_view ok_start = "\n    OK: of course, ";
 constexpr std::string_view error_start = "    **** error: ";
 constexpr std::string_view try_again = "    try again ...\n";

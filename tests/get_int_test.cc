@@ -13,51 +13,22 @@
 #include "console/get_int.h"
 #include "console/input_file.h"
 #include "tests/support/memory_input_stream.h"
+#include "tests/support/read_outcome.h"
+#include "tests/support/refusal_sweep.h"
 
 namespace {
 
 using testing_support::memory_input_stream;
 
-// What get_int gave: a value, or the kind of its refusal or of the failure
-// it raised.
-struct outcome {
-  enum class kind { value, data_error, range_failure, end_error, device_error };
-  kind what;
-  std::int32_t value = 0;
-
-  friend bool operator==(const outcome&, const outcome&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const outcome& o) {
-    switch (o.what) {
-      case kind::value: return os << "value " << o.value;
-      case kind::data_error: return os << "data_error";
-      case kind::range_failure: return os << "range_failure";
-      case kind::end_error: return os << "end_error";
-      case kind::device_error: return os << "device_error";
-    }
-    return os;
-  }
-};
-
-constexpr outcome value(std::int32_t v) { return {outcome::kind::value, v}; }
-constexpr outcome data_error_out{outcome::kind::data_error};
-constexpr outcome range_failure_out{outcome::kind::range_failure};
-constexpr outcome end_error_out{outcome::kind::end_error};
-constexpr outcome device_error_out{outcome::kind::device_error};
+using testing_support::data_error_out;
+using testing_support::device_error_out;
+using testing_support::end_error_out;
+using testing_support::outcome;
+using testing_support::range_failure_out;
+using testing_support::value;
 
 outcome read_int(console::input_file& file) {
-  try {
-    const auto field = console::get_int(file);
-    if (field.accepted()) return value(field.value());
-    return field.refused() == console::refusal::data_error ? data_error_out : range_failure_out;
-  } catch (const console::data_error&) {
-    return data_error_out;
-  } catch (const console::range_failure&) {
-    return range_failure_out;
-  } catch (const console::end_error&) {
-    return end_error_out;
-  } catch (const console::device_error&) {
-    return device_error_out;
-  }
+  return testing_support::outcome_of([&] { return console::get_int(file); });
 }
 
 struct int_row {
@@ -266,33 +237,7 @@ TEST(GetInt, FieldsInARow) {
 // read: each refusal raises device_error, and the next read goes on from the
 // next unread character.
 TEST(GetInt, EveryRefusalRaisesDeviceError) {
-  const std::string input = " \n-16#1F#E+1 X";
-  for (const bool refuse_push_back : {false, true}) {
-    bool completed = false;
-    for (std::size_t n = 1; n <= 64 && !completed; ++n) {
-      SCOPED_TRACE(std::string(refuse_push_back ? "push-back " : "read ") + std::to_string(n) +
-                   " refused");
-      memory_input_stream stream(input);
-      if (refuse_push_back) {
-        stream.refuse_push_back(n);
-      } else {
-        stream.refuse_read(n);
-      }
-      console::input_file file(stream);
-      const outcome got = read_int(file);
-      if (got == device_error_out) {
-        const std::string rest = stream.unread();
-        EXPECT_EQ(file.getc(), rest.empty() ? console::end_of_input
-                                            : static_cast<unsigned char>(rest.front()));
-        continue;
-      }
-      completed = true;
-      EXPECT_GT(n, 1u);
-      EXPECT_EQ(got, value(-496));
-      EXPECT_EQ(stream.unread(), " X");
-    }
-    EXPECT_TRUE(completed);
-  }
+  testing_support::sweep_refusals(" \n-16#1F#E+1 X", false, read_int, value(-496), " X");
 }
 
 TEST(GetInt, ClosedFileRaisesStatusError) {

@@ -6,8 +6,6 @@
 // exactly what is left unread, since that decides what the dialogue discards.
 #include <gtest/gtest.h>
 
-#include <type_traits>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,60 +19,22 @@
 #include "console/input_file.h"
 #include "dates/date.h"
 #include "tests/support/memory_input_stream.h"
+#include "tests/support/read_outcome.h"
+#include "tests/support/refusal_sweep.h"
 
 namespace {
 
 using testing_support::memory_input_stream;
 
-// What a read gave: a value, or the kind of the refusal it returned or of the
-// failure it raised.
-struct outcome {
-  enum class kind { value, data_error, range_failure, end_error, device_error };
-  kind what;
-  std::int32_t value = 0;
-
-  friend bool operator==(const outcome&, const outcome&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const outcome& o) {
-    switch (o.what) {
-      case kind::value: return os << "value " << o.value;
-      case kind::data_error: return os << "data_error";
-      case kind::range_failure: return os << "range_failure";
-      case kind::end_error: return os << "end_error";
-      case kind::device_error: return os << "device_error";
-    }
-    return os;
-  }
-};
+using testing_support::data_error_out;
+using testing_support::device_error_out;
+using testing_support::end_error_out;
+using testing_support::outcome;
+using testing_support::outcome_of;
+using testing_support::range_failure_out;
 
 constexpr outcome month(date_pack::month_type m) {
-  return {outcome::kind::value, static_cast<std::int32_t>(m)};
-}
-constexpr outcome data_error_out{outcome::kind::data_error};
-constexpr outcome range_failure_out{outcome::kind::range_failure};
-constexpr outcome end_error_out{outcome::kind::end_error};
-constexpr outcome device_error_out{outcome::kind::device_error};
-
-/// Runs `read` and tells what it gave; any other failure escapes the test.
-template <class Read>
-outcome outcome_of(Read read) {
-  try {
-    const auto result = read();
-    if constexpr (std::is_integral_v<decltype(result)>) {
-      return {outcome::kind::value, static_cast<std::int32_t>(result)};
-    } else {
-      if (result.accepted()) return {outcome::kind::value, result.value()};
-      return result.refused() == console::refusal::data_error ? data_error_out
-                                                               : range_failure_out;
-    }
-  } catch (const console::data_error&) {
-    return data_error_out;
-  } catch (const console::range_failure&) {
-    return range_failure_out;
-  } catch (const console::end_error&) {
-    return end_error_out;
-  } catch (const console::device_error&) {
-    return device_error_out;
-  }
+  return testing_support::value(static_cast<std::int32_t>(m));
 }
 
 /// The month reader's two steps: a word into a buffer of 9, then the lookup.
@@ -529,54 +489,11 @@ const sweep_case sweep_cases[] = {
     {"load_skip", " \t\n\fX", load_skip_of, {outcome::kind::value, 0}, "X"},
 };
 
-// Refusing the n-th read, for n = 1, 2, ... until the operation completes:
-// each refusal raises device_error, and the file then reads on from the next
-// unread character.
-TEST(InputFileDevice, EveryRefusedReadRaisesDeviceError) {
+// Every refused read or push-back raises device_error, and the file reads on.
+TEST(InputFileDevice, EveryRefusalRaisesDeviceError) {
   for (const auto& test : sweep_cases) {
-    bool completed = false;
-    for (std::size_t n = 1; n <= 64 && !completed; ++n) {
-      SCOPED_TRACE(std::string(test.what) + ", read " + std::to_string(n) + " refused");
-      memory_input_stream stream(test.input, true);
-      stream.refuse_read(n);
-      console::input_file file(stream);
-      const outcome got = test.operation(file);
-      if (got == device_error_out) {
-        const std::string rest = stream.unread();
-        EXPECT_EQ(file.getc(), rest.empty() ? console::end_of_input
-                                            : static_cast<unsigned char>(rest.front()));
-        continue;
-      }
-      completed = true;
-      EXPECT_GT(n, 1u);
-      EXPECT_EQ(got, test.expected);
-      EXPECT_EQ(stream.unread(), test.unread);
-    }
-    EXPECT_TRUE(completed) << test.what;
-  }
-}
-
-TEST(InputFileDevice, EveryRefusedPushBackRaisesDeviceError) {
-  for (const auto& test : sweep_cases) {
-    bool completed = false;
-    for (std::size_t n = 1; n <= 64 && !completed; ++n) {
-      SCOPED_TRACE(std::string(test.what) + ", push-back " + std::to_string(n) + " refused");
-      memory_input_stream stream(test.input, true);
-      stream.refuse_push_back(n);
-      console::input_file file(stream);
-      const outcome got = test.operation(file);
-      if (got == device_error_out) {
-        const std::string rest = stream.unread();
-        EXPECT_EQ(file.getc(), rest.empty() ? console::end_of_input
-                                            : static_cast<unsigned char>(rest.front()));
-        continue;
-      }
-      completed = true;
-      EXPECT_GT(n, 1u);
-      EXPECT_EQ(got, test.expected);
-      EXPECT_EQ(stream.unread(), test.unread);
-    }
-    EXPECT_TRUE(completed) << test.what;
+    SCOPED_TRACE(test.what);
+    testing_support::sweep_refusals(test.input, true, test.operation, test.expected, test.unread);
   }
 }
 

@@ -1,50 +1,24 @@
 // The dialogue as a whole on in-memory files: every byte it writes for a run
 // of attempts, how it goes on after a bad date, when it ends normally, and
 // which failures leave it without the closing banner.
+#include "dialogue/main_procedure.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "console/failure.h"
-#include "dialogue/main_procedure.h"
 #include "tests/support/current_files_fixture.h"
+#include "tests/support/dialogue_texts.h"
 
 namespace {
 
-const std::string opening =
-    "\n\n"
-    "         *** READ AND WRITE DATES ***\n"
-    "\n"
-    "A program for repeatedly reading and writing dates;\n"
-    "    - the year must be in the range 1700..2100\n"
-    "\n\n"
-    "  *** this program is meant to be robust !!! ***\n";
-
-const std::string prompt_text = "Enter date in format dd month yyyy (C/R terminates): ";
-const std::string prompt = "\n\n" + prompt_text;
-
-const std::string closing = "\n\n         *** EXIT FROM MORVANTE ***\n\n\n";
-
-const std::string past = " is past history";
-const std::string today = " is today!!";
-const std::string to_come = " is still to come";
-
-std::string ok(const std::string& printed, const std::string& remark) {
-  return "\n    OK: of course, " + printed + remark + "\n";
-}
-
-/// An error line (its text after "**** error: ") and the "try again" after it.
-std::string refused(const std::string& text) {
-  return "    **** error: " + text + "\n    try again ...\n";
-}
-
-const std::string day_error = "day must be in the range 1..31";
-const std::string month_error = "month must be spelt in full";
-const std::string year_error = "year must be in the range 1700..2100";
+using namespace testing_support;
 
 class MainProcedure : public testing_support::current_files_fixture {
  protected:
@@ -87,14 +61,15 @@ TEST_F(MainProcedure, SampleDialogue) {
 }
 
 TEST_F(MainProcedure, NoInputOrAnEmptyFirstLineEndsAtOnce) {
-  EXPECT_EQ(converse(""), opening + prompt + closing);
-  EXPECT_EQ(converse("\n"), opening + prompt + closing);
+  EXPECT_EQ(converse(""), opening_banner() + prompt() + closing_banner());
+  EXPECT_EQ(converse("\n"), opening_banner() + prompt() + closing_banner());
   EXPECT_EQ(in().unread(), "\n");
 }
 
 TEST_F(MainProcedure, EmptyLineEndsTheDialogueAndTheRestStaysUnread) {
-  EXPECT_EQ(converse("12 march 2000\n\n1 may 2001\n"),
-            opening + prompt + ok("12 MARCH 2000", to_come) + prompt + closing);
+  EXPECT_EQ(
+      converse("12 march 2000\n\n1 may 2001\n"),
+      opening_banner() + prompt() + ok("12 MARCH 2000", to_come) + prompt() + closing_banner());
   EXPECT_EQ(in().unread(), "\n1 may 2001\n");
 }
 
@@ -104,7 +79,7 @@ TEST_F(MainProcedure, RemarkAgainstTheReferenceDate) {
   struct case_ {
     std::string input;
     std::string printed;
-    std::string remark;
+    std::string_view remark;
   };
   const std::vector<case_> cases = {
       {"1 january 2000\n", "1 JANUARY 2000", today},
@@ -118,16 +93,18 @@ TEST_F(MainProcedure, RemarkAgainstTheReferenceDate) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    EXPECT_EQ(converse(c.input), opening + prompt + ok(c.printed, c.remark) + prompt + closing);
+    EXPECT_EQ(converse(c.input),
+              opening_banner() + prompt() + ok(c.printed, c.remark) + prompt() + closing_banner());
   }
 }
 
 TEST_F(MainProcedure, RestOfTheLineAfterADateIsDiscarded) {
-  EXPECT_EQ(converse("12 march 2000 13 march 2001\n"),
-            opening + prompt + ok("12 MARCH 2000", to_come) + prompt + closing);
+  EXPECT_EQ(
+      converse("12 march 2000 13 march 2001\n"),
+      opening_banner() + prompt() + ok("12 MARCH 2000", to_come) + prompt() + closing_banner());
   EXPECT_EQ(converse("12 march 2000 and more\n5 may 1800\n"),
-            opening + prompt + ok("12 MARCH 2000", to_come) + prompt +
-                ok("5 MAY 1800", past) + prompt + closing);
+            opening_banner() + prompt() + ok("12 MARCH 2000", to_come) + prompt() +
+                ok("5 MAY 1800", past) + prompt() + closing_banner());
 }
 
 // After a bad field the rest of the line where the reading stopped goes, and
@@ -135,7 +112,7 @@ TEST_F(MainProcedure, RestOfTheLineAfterADateIsDiscarded) {
 TEST_F(MainProcedure, BadDateThenAFreshPromptOnTheNextLine) {
   struct case_ {
     std::string bad_line;
-    std::string error;
+    std::string_view error;
   };
   const std::vector<case_> cases = {
       {"x march 2000\n", day_error},
@@ -152,32 +129,35 @@ TEST_F(MainProcedure, BadDateThenAFreshPromptOnTheNextLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bad_line);
     EXPECT_EQ(converse(c.bad_line + "1 may 2001\n"),
-              opening + prompt + refused(c.error) + prompt + ok("1 MAY 2001", to_come) + prompt +
-                  closing);
+              opening_banner() + prompt() + refused(c.error) + prompt() +
+                  ok("1 MAY 2001", to_come) + prompt() + closing_banner());
   }
 }
 
 TEST_F(MainProcedure, LineOfBlanksDoesNotEndTheDialogue) {
-  EXPECT_EQ(converse("  \t\n\n12 march 2000\n"),
-            opening + prompt + ok("12 MARCH 2000", to_come) + prompt + closing);
+  EXPECT_EQ(
+      converse("  \t\n\n12 march 2000\n"),
+      opening_banner() + prompt() + ok("12 MARCH 2000", to_come) + prompt() + closing_banner());
 }
 
 // A date that runs to the very end of the input leaves nothing for the
 // discarding of its line, which fails; a blank after it leaves something.
 TEST_F(MainProcedure, DateAsTheLastBytesOfTheInput) {
   EXPECT_EQ(converse_until_end_error("12 march 2000"),
-            opening + prompt + ok("12 MARCH 2000", to_come));
-  EXPECT_EQ(converse_until_end_error("12 march 1699"), opening + prompt + refused(year_error));
-  EXPECT_EQ(converse("12 march 2000 "),
-            opening + prompt + ok("12 MARCH 2000", to_come) + prompt + closing);
-  EXPECT_EQ(converse("32 march 2000"), opening + prompt + refused(day_error) + prompt + closing);
+            opening_banner() + prompt() + ok("12 MARCH 2000", to_come));
+  EXPECT_EQ(converse_until_end_error("12 march 1699"),
+            opening_banner() + prompt() + refused(year_error));
+  EXPECT_EQ(converse("12 march 2000 "), opening_banner() + prompt() + ok("12 MARCH 2000", to_come) +
+                                            prompt() + closing_banner());
+  EXPECT_EQ(converse("32 march 2000"),
+            opening_banner() + prompt() + refused(day_error) + prompt() + closing_banner());
 }
 
 TEST_F(MainProcedure, InputEndingInsideADateWritesNoErrorLine) {
-  EXPECT_EQ(converse_until_end_error("12 march"), opening + prompt);
-  EXPECT_EQ(converse_until_end_error("12 march\n"), opening + prompt);
+  EXPECT_EQ(converse_until_end_error("12 march"), opening_banner() + prompt());
+  EXPECT_EQ(converse_until_end_error("12 march\n"), opening_banner() + prompt());
   EXPECT_EQ(converse_until_end_error("1 may 2001\n  \n"),
-            opening + prompt + ok("1 MAY 2001", to_come) + prompt);
+            opening_banner() + prompt() + ok("1 MAY 2001", to_come) + prompt());
 }
 
 // In a disk file a form feed right after a line end goes with that line, so
@@ -185,11 +165,12 @@ TEST_F(MainProcedure, InputEndingInsideADateWritesNoErrorLine) {
 // next line's first character, and no number can begin with it.
 TEST_F(MainProcedure, FormFeedAfterALineEnd) {
   const std::string input = "12 march 2000\n\f\n";
-  EXPECT_EQ(converse(input, true),
-            opening + prompt + ok("12 MARCH 2000", to_come) + prompt + closing);
+  EXPECT_EQ(converse(input, true), opening_banner() + prompt() + ok("12 MARCH 2000", to_come) +
+                                       prompt() + closing_banner());
   EXPECT_EQ(in().unread(), "\n");
-  EXPECT_EQ(converse(input, false), opening + prompt + ok("12 MARCH 2000", to_come) + prompt +
-                                        refused(day_error) + prompt + closing);
+  EXPECT_EQ(converse(input, false), opening_banner() + prompt() + ok("12 MARCH 2000", to_come) +
+                                        prompt() + refused(day_error) + prompt() +
+                                        closing_banner());
   EXPECT_EQ(in().unread(), "");
 }
 
@@ -203,14 +184,15 @@ TEST_F(MainProcedure, WritesOfOneAcceptedDate) {
   ASSERT_GE(prompt_at - writes.begin(), 2);
   ASSERT_GE(writes.end() - prompt_at, 9);
   const std::vector<std::string> attempt(prompt_at - 2, prompt_at + 9);
+  const std::string prompted(prompt_text);
   const std::vector<std::string> expected = {
-      "\n", "\n", prompt_text, "\n", "    OK: of course, ", "12", " ", "MARCH", " ", "2000",
+      "\n", "\n", prompted, "\n", "    OK: of course, ", "12", " ", "MARCH", " ", "2000",
       " is still to come\n"};
   EXPECT_EQ(attempt, expected);
   // The next attempt begins straight after it.
   ASSERT_GE(writes.end() - prompt_at, 12);
   EXPECT_EQ(std::vector<std::string>(prompt_at + 9, prompt_at + 12),
-            (std::vector<std::string>{"\n", "\n", prompt_text}));
+            (std::vector<std::string>{"\n", "\n", prompted}));
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 
 #include <string>
 
-#include "tests/e2e/dialogue_texts.h"
+#include "tests/support/dialogue_texts.h"
 #include "tests/e2e/process_runner.h"
 
 namespace morvante_e2e {
+
+using namespace testing_support;
 namespace {
 
 /// What the program has written when it waits for the first date.

@@ -16,10 +16,12 @@
 #include <string>
 #include <string_view>
 
-#include "tests/e2e/dialogue_texts.h"
+#include "tests/support/dialogue_texts.h"
 #include "tests/e2e/process_runner.h"
 
 namespace morvante_e2e {
+
+using namespace testing_support;
 namespace {
 
 constexpr char end_of_input_key = 0x04;  // ^D

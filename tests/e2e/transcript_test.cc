@@ -11,10 +11,12 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/e2e/dialogue_texts.h"
+#include "tests/support/dialogue_texts.h"
 #include "tests/e2e/process_runner.h"
 
 namespace morvante_e2e {
+
+using namespace testing_support;
 namespace {
 
 struct expected {

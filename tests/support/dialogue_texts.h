@@ -1,6 +1,6 @@
-// The pieces of the program's output that the end-to-end tests put together
-// into whole expected transcripts: the banners, the prompt, an OK line, an
-// error line with its "try again", and the failure report on standard error.
+// The pieces of the program's output that the tests put together into whole
+// expected transcripts: the banners, the prompt, an OK line, an error line
+// with its "try again", and the failure report on standard error.
 // Each piece is written as the dialogue writes it, line ends included, so a
 // transcript is the plain concatenation of the pieces in the order written.
 #pragma once
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace morvante_e2e {
+namespace testing_support {
 
 /// The opening banner, from the program's first line feeds to the line end
 /// after "robust".
@@ -22,8 +22,10 @@ inline std::string opening_banner() {
          "  *** this program is meant to be robust !!! ***\n";
 }
 
+inline constexpr std::string_view prompt_text = "Enter date in format dd month yyyy (C/R terminates): ";
+
 /// The two line ends before each attempt and the prompt, left unfinished.
-inline std::string prompt() { return "\n\nEnter date in format dd month yyyy (C/R terminates): "; }
+inline std::string prompt() { return "\n\n" + std::string(prompt_text); }
 
 inline constexpr std::string_view past = " is past history";
 inline constexpr std::string_view today = " is today!!";
@@ -64,4 +66,4 @@ inline std::string end_of_input_in_skip_line() {
   return report("CONSOLE.END_ERROR", "skip_line: end of input");
 }
 
-}  // namespace morvante_e2e
+}  // namespace testing_support
