@@ -232,34 +232,25 @@ TEST(FdInputStream, LongPipeDeliveredWhole) {
 // A carriage return that ends one read(2) of a pipe is decided by the first
 // byte of the next.
 TEST(FdInputStream, CarriageReturnAtTheEndOfAPipeRead) {
-  {
-    SCOPED_TRACE("line feed comes later");
+  struct case_ {
+    const char* what;
+    std::string later;  // written after the first read; then the pipe ends
+    std::string delivered;
+  };
+  const case_ cases[] = {
+      {"line feed comes later", "\nb", "\nb"},
+      {"another byte comes later", "b\n", "\rb\n"},
+      {"the end comes later", "", "\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     pipe_pair p;
     console::fd_input_stream stream(p.read_end.get());
     write_all(p.write_end.get(), "a\r");
     EXPECT_EQ(stream.read(), 'a');
-    write_all(p.write_end.get(), "\nb");
+    write_all(p.write_end.get(), c.later);
     p.write_end.reset();
-    EXPECT_EQ(read_to_end(stream), "\nb");
-  }
-  {
-    SCOPED_TRACE("another byte comes later");
-    pipe_pair p;
-    console::fd_input_stream stream(p.read_end.get());
-    write_all(p.write_end.get(), "a\r");
-    EXPECT_EQ(stream.read(), 'a');
-    write_all(p.write_end.get(), "b\n");
-    p.write_end.reset();
-    EXPECT_EQ(read_to_end(stream), "\rb\n");
-  }
-  {
-    SCOPED_TRACE("the end comes later");
-    pipe_pair p;
-    console::fd_input_stream stream(p.read_end.get());
-    write_all(p.write_end.get(), "a\r");
-    EXPECT_EQ(stream.read(), 'a');
-    p.write_end.reset();
-    EXPECT_EQ(read_to_end(stream), "\r");
+    EXPECT_EQ(read_to_end(stream), c.delivered);
   }
 }
 

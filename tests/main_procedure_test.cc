@@ -41,21 +41,7 @@ class MainProcedure : public testing_support::current_files_fixture {
 };
 
 TEST_F(MainProcedure, SampleDialogue) {
-  // clang-format off
-  const std::string expected =
-      "\n\n         *** READ AND WRITE DATES ***\n\n"
-      "A program for repeatedly reading and writing dates;\n"
-      "    - the year must be in the range 1700..2100\n\n\n"
-      "  *** this program is meant to be robust !!! ***\n"
-      "\n\nEnter date in format dd month yyyy (C/R terminates): "
-      "\n    OK: of course, 29 FEBRUARY 2000 is still to come\n"
-      "\n\nEnter date in format dd month yyyy (C/R terminates): "
-      "    **** error: APRIL only has 30 days\n"
-      "    try again ...\n"
-      "\n\nEnter date in format dd month yyyy (C/R terminates): "
-      "\n\n         *** EXIT FROM MORVANTE ***\n\n\n";
-  // clang-format on
-  EXPECT_EQ(converse("29 february 2000\n31 april 2000\n\n"), expected);
+  EXPECT_EQ(converse(std::string(sample_input)), sample_output);
   // The empty line that ended the dialogue is not discarded.
   EXPECT_EQ(in().unread(), "\n");
 }

@@ -43,23 +43,8 @@ std::vector<transcript> transcripts() {
   const std::string closing = closing_banner();
   const std::string close_lf(line_end_at_close);
   return {
-      // The short dialogue as the user sees it, written out whole.
-      {"sample_dialogue", "29 february 2000\n31 april 2000\n\n",
-       normal("\n\n"
-              "         *** READ AND WRITE DATES ***\n"
-              "\n"
-              "A program for repeatedly reading and writing dates;\n"
-              "    - the year must be in the range 1700..2100\n"
-              "\n\n"
-              "  *** this program is meant to be robust !!! ***\n"
-              "\n\nEnter date in format dd month yyyy (C/R terminates): "
-              "\n    OK: of course, 29 FEBRUARY 2000 is still to come\n"
-              "\n\nEnter date in format dd month yyyy (C/R terminates): "
-              "    **** error: APRIL only has 30 days\n"
-              "    try again ...\n"
-              "\n\nEnter date in format dd month yyyy (C/R terminates): "
-              "\n\n         *** EXIT FROM MORVANTE ***\n\n\n"),
-       {}},
+      // The short dialogue as the user sees it.
+      {"sample_dialogue", std::string(sample_input), normal(std::string(sample_output)), {}},
 
       // Classification against 1 JANUARY 2000, and the numerals and letter
       // case the fields accept.

@@ -54,6 +54,26 @@ inline std::string closing_banner() { return "\n\n         *** EXIT FROM MORVANT
 /// (the prompt's) when a failure ends the run.
 inline constexpr std::string_view line_end_at_close = "\n";
 
+/// A short dialogue, written out whole rather than put together from the
+/// pieces above, so that it also checks them: an accepted date, a refused
+/// one, and the empty line that ends it.
+inline constexpr std::string_view sample_input = "29 february 2000\n31 april 2000\n\n";
+inline constexpr std::string_view sample_output =
+    "\n\n"
+    "         *** READ AND WRITE DATES ***\n"
+    "\n"
+    "A program for repeatedly reading and writing dates;\n"
+    "    - the year must be in the range 1700..2100\n"
+    "\n\n"
+    "  *** this program is meant to be robust !!! ***\n"
+    "\n\nEnter date in format dd month yyyy (C/R terminates): "
+    "\n    OK: of course, 29 FEBRUARY 2000 is still to come\n"
+    "\n\nEnter date in format dd month yyyy (C/R terminates): "
+    "    **** error: APRIL only has 30 days\n"
+    "    try again ...\n"
+    "\n\nEnter date in format dd month yyyy (C/R terminates): "
+    "\n\n         *** EXIT FROM MORVANTE ***\n\n\n";
+
 /// The report of a failure on standard error.
 inline std::string report(std::string_view kind, std::string_view message) {
   return "\nraised " + std::string(kind) + " : " + std::string(message) + "\n";
