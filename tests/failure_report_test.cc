@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "console/current_files.h"
@@ -20,6 +22,19 @@ namespace {
 
 using ::testing::Eq;
 using ::testing::ExitedWithCode;
+
+// Standard output as the failure path finds it at the prompt: registered for
+// the finalisation, current, and with its line unfinished.
+struct output_at_prompt {
+  testing_support::recording_output_stream recorded;
+  console::output_file out{recorded};
+
+  output_at_prompt() {
+    frame::chain_file(out);
+    console::set_current_output(&out);
+    out.put("prompt: ");
+  }
+};
 
 class FailureReport : public ::testing::Test {
  protected:
@@ -61,13 +76,9 @@ TEST_F(FailureReport, ShowsTheFirst200CharactersOfALongMessage) {
 TEST_F(FailureReport, ClosedFilesLeaveTheList) {
   EXPECT_EXIT(
       {
-        testing_support::recording_output_stream recorded;
-        console::output_file out(recorded);
-        frame::chain_file(out);
-        console::set_current_output(&out);
-        out.put("prompt: ");
+        output_at_prompt standard_output;
         const auto failed = frame::finalize_program();
-        if (failed || recorded.text() != "prompt: \n") std::_Exit(2);
+        if (failed || standard_output.recorded.text() != "prompt: \n") std::_Exit(2);
         if (frame::finalize_program()) std::_Exit(3);
         frame::unhandled_exception_terminate(console::end_error("after"));
       },
@@ -79,12 +90,8 @@ TEST_F(FailureReport, ClosedFilesLeaveTheList) {
 TEST_F(FailureReport, ReplacesAFailureMetInTheFinalisation) {
   EXPECT_EXIT(
       {
-        testing_support::recording_output_stream recorded;
-        console::output_file out(recorded);
-        frame::chain_file(out);
-        console::set_current_output(&out);
-        out.put("prompt: ");
-        recorded.refuse_write(2);
+        output_at_prompt standard_output;
+        standard_output.recorded.refuse_write(2);
         frame::unhandled_exception_terminate(console::end_error("load_skip: end of input"));
       },
       ExitedWithCode(1), Eq("\nraised FRAME.PROGRAM_FAILURE : terminate_line: line end refused\n"));
