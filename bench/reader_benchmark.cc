@@ -60,9 +60,10 @@ void get_int_refused(benchmark::State& state, std::string_view field) {
 
 console::field_result<std::int32_t> read_month(console::input_file& file) {
   std::array<char, 9> word{};
-  const std::size_t length = file.get_enum_lit(word);
+  const auto length = file.get_enum_lit(word);
+  if (!length.accepted()) return console::refusal::data;
   return console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
-                                      date_pack::last_month, {word.data(), length});
+                                      date_pack::last_month, {word.data(), length.value()});
 }
 
 void month(benchmark::State& state, std::string_view field) {

@@ -1,15 +1,23 @@
-// Failure occurrences: a kind, known by its full name "MODULE.KIND", and a
-// message of at most 200 characters. Every failure the program raises is a
-// C++ exception of a type made by `failure_kind`; a handler catches exactly
-// the kinds it names.
+// Failure occurrences, and the one rule for saying no. What ends the run is
+// raised: the end of input where a character is needed (`end_error`), a
+// stream that refuses a read or a write (`device_error`), and the process
+// frame's failures. What the user typed wrong is returned: a refused field
+// (console/field_result.h) or a refused date (dates/date_io.h), so the common
+// bad date costs no raise. The one place that hands back a failure that ends
+// the run is the close of a file: the finalisation also runs inside the fault
+// handler, where nothing may be raised, so the close returns its refused
+// line end and the frame reports it.
 //
-// A failure holds its message in place and never allocates, so the fault
-// handler can build one and report it with async-signal-safe calls only.
+// A failure is a kind, known by its full name "MODULE.KIND", and a message
+// of at most 200 characters. Every kind is a C++ exception type made by
+// `failure_kind`; a handler catches exactly the kinds it names. A failure
+// holds its message in place and never allocates, so the fault handler can
+// build one and report it with async-signal-safe calls only.
 //
 // The range failure is declared here, at the bottom of the program, because
-// every layer raises it for a value outside its range; like the storage and
-// program failures it belongs to the process frame's run time, whose module
-// name it carries.
+// every layer raises it for an argument outside its range (a spacing below
+// 1, a field width beyond 255); like the storage and program failures it
+// belongs to the process frame's run time, whose module name it carries.
 #pragma once
 
 #include <algorithm>
@@ -54,7 +62,6 @@ class failure_kind : public failure {
 
 using range_failure = failure_kind<"FRAME.RANGE_FAILURE">;
 
-using data_error = failure_kind<"CONSOLE.DATA_ERROR">;
 using end_error = failure_kind<"CONSOLE.END_ERROR">;
 using device_error = failure_kind<"CONSOLE.DEVICE_ERROR">;
 using layout_error = failure_kind<"CONSOLE.LAYOUT_ERROR">;

@@ -1,11 +1,11 @@
 // A field buffer: the characters a field read has loaded, in storage the
-// caller gives, with `store_char` refusing a character beyond its size.
+// caller gives. A character beyond its size does not fit: it is lost, the
+// buffer is marked overflowed, and the read that loads it stops there and
+// refuses the field as a data error.
 #pragma once
 
 #include <cstddef>
 #include <span>
-
-#include "console/failure.h"
 
 namespace console {
 
@@ -13,11 +13,18 @@ class field_buffer {
  public:
   explicit field_buffer(std::span<char> storage) noexcept : storage_(storage) {}
 
-  /// Appends `c`; a full buffer raises `data_error`, and `c` is lost.
-  void store_char(int c) {
-    if (count_ == storage_.size()) throw data_error("store_char: field longer than its buffer");
+  /// Appends `c`; false, and `c` lost, when the buffer is full.
+  bool store_char(int c) noexcept {
+    if (count_ == storage_.size()) {
+      overflowed_ = true;
+      return false;
+    }
     storage_[count_++] = static_cast<char>(c);
+    return true;
   }
+
+  /// Whether a character did not fit.
+  bool overflowed() const noexcept { return overflowed_; }
 
   std::size_t size() const noexcept { return count_; }
   bool empty() const noexcept { return count_ == 0; }
@@ -30,6 +37,7 @@ class field_buffer {
  private:
   std::span<char> storage_;
   std::size_t count_ = 0;
+  bool overflowed_ = false;
 };
 
 }  // namespace console

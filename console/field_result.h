@@ -1,11 +1,7 @@
-// The outcome of a field read whose scan, or lookup, may refuse what was
-// loaded: the value, or the kind of failure that the refusal is.
-//
-// A refused field is ordinary input, which the caller handles at once by
-// telling the user, so the refusal is returned rather than raised: raising it
-// would cost more than the rest of the read. The failures of loading (a field
-// longer than its buffer, the end of input, a refused read) are raised as
-// usual.
+// The outcome of a field read: the value, or why the field was refused. A
+// refused field is what the user typed wrong, so it is returned, not raised
+// (console/failure.h states the rule); everything loaded for it stays
+// consumed either way.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +9,15 @@
 
 namespace console {
 
+/// Why a field was refused: the two kinds of bad field that the reader
+/// tells apart, returned where they would otherwise be raised.
 enum class refusal : std::uint8_t {
-  range_failure,  // a malformed literal, a value too large, a word naming nothing
-  data_error,     // loaded characters that the literal does not use
+  /// The range failure: a malformed literal, a value too large, a word
+  /// naming nothing.
+  range,
+  /// The data error: loaded characters that the literal does not use, or a
+  /// field longer than its buffer.
+  data,
 };
 
 template <class T>

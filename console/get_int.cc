@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "console/character_classes.h"
-#include "console/failure.h"
 #include "console/field_buffer.h"
 
 namespace console {
@@ -16,30 +15,32 @@ namespace {
 constexpr std::size_t field_size = 255;
 constexpr std::uint64_t max_unsigned = 4294967295U;
 
-// Loading
+// Loading. Once a character has not fit the field, loading stops for good:
+// every later step reads nothing, so the characters after the lost one stay
+// unread.
 
 /// Loads the next character if it is `a` or `b`; returns it, or 0.
 int load(input_file& file, field_buffer& field, int a, int b) {
+  if (field.overflowed()) return 0;
   const int c = file.getc();
-  if (c == a || c == b) {
-    field.store_char(c);
-    return c;
-  }
+  if (c == a || c == b) return field.store_char(c) ? c : 0;
   file.ungetc(c);
   return 0;
 }
 
 /// Loads a run of `is_member` characters with single underscores after
-/// members; the run must begin with a member. Returns whether it loaded any.
+/// members; the run must begin with a member. Returns whether it loaded a
+/// run that ended normally: false too when a character did not fit.
 template <bool (*is_member)(int)>
 bool load_run(input_file& file, field_buffer& field) {
+  if (field.overflowed()) return false;
   int c = file.getc();
   if (!is_member(c)) {
     file.ungetc(c);
     return false;
   }
   do {
-    field.store_char(c);
+    if (!field.store_char(c)) return false;
     c = file.getc();
   } while (is_member(c) || (c == '_' && is_member(field.last())));
   file.ungetc(c);
@@ -77,30 +78,30 @@ class scanner {
   explicit scanner(const field_buffer& field) noexcept : field_(field) {}
 
   field_result<std::int32_t> scan_integer() {
-    if (field_.empty()) return refusal::range_failure;
+    if (field_.empty()) return refusal::range;
     const bool negative = at('-');
     if (at('+') || negative) ++position_;
     number value = scan_unsigned(10, is_digit);
     std::uint64_t base = 10;
     if (value && (at('#') || at(':')) && position_ + 1 < field_.size()) {
       base = *value;
-      if (base < 2 || base > 16) return refusal::range_failure;
+      if (base < 2 || base > 16) return refusal::range;
       if (is_extended_digit(field_[position_ + 1])) value = scan_based(base);
     }
     if (value && (at('E') || at('e')) && position_ + 1 < field_.size()) {
       value = scan_exponent(*value, base);
     }
-    if (!value) return refusal::range_failure;
+    if (!value) return refusal::range;
     if (negative) {
-      if (*value > 2147483648U) return refusal::range_failure;
+      if (*value > 2147483648U) return refusal::range;
       return static_cast<std::int32_t>(0U - static_cast<std::uint32_t>(*value));
     }
-    if (*value > 2147483647U) return refusal::range_failure;
+    if (*value > 2147483647U) return refusal::range;
     return static_cast<std::int32_t>(*value);
   }
 
   /// Whether the literal used every loaded character.
-  bool at_end_of_field() const noexcept { return position_ == field_.size(); }
+  bool check_end_of_field() const noexcept { return position_ == field_.size(); }
 
  private:
   bool at(int c) const noexcept { return position_ < field_.size() && field_[position_] == c; }
@@ -180,10 +181,10 @@ field_result<std::int32_t> get_int(input_file& file) {
   std::array<char, field_size> storage;  // filled only as far as it is loaded
   field_buffer field(storage);
   load_integer(file, field);
+  if (field.overflowed()) return refusal::data;
   scanner scan(field);
   const field_result<std::int32_t> result = scan.scan_integer();
-  // check_end_of_field: loaded characters the literal did not use.
-  if (result.accepted() && !scan.at_end_of_field()) return refusal::data_error;
+  if (result.accepted() && !scan.check_end_of_field()) return refusal::data;
   return result;
 }
 

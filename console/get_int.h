@@ -14,9 +14,9 @@
 namespace console {
 
 /// Reads one integer field delimited by its own syntax. A malformed literal
-/// or a value outside the signed 32-bit range is refused as a range failure,
-/// loaded characters that the literal does not use as a data error. A field
-/// longer than 255 characters raises `data_error`, and the end of input
+/// or a value outside the signed 32-bit range is refused as a range failure;
+/// loaded characters that the literal does not use, or a field longer than
+/// 255 characters (whose 256th is lost), as a data error. The end of input
 /// before the field raises `end_error`.
 field_result<std::int32_t> get_int(input_file& file);
 

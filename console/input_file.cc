@@ -58,26 +58,26 @@ void input_file::skip_line(std::int32_t spacing) {
   }
 }
 
-std::size_t input_file::get_enum_lit(std::span<char> buffer) {
+field_result<std::size_t> input_file::get_enum_lit(std::span<char> buffer) {
   field_buffer word(buffer);
   load_skip();
   const int c = getc();
   if (c == '\'') {
-    word.store_char(c);
+    if (!word.store_char(c)) return refusal::data;
     const int quoted = getc();
-    if (is_graphic(quoted)) {
-      word.store_char(quoted);
-      const int closing = getc();
-      if (closing == '\'') {
-        word.store_char(closing);
-      } else {
-        ungetc(closing);
-      }
-    } else {
+    if (!is_graphic(quoted)) {
       ungetc(quoted);
+      return word.size();
     }
+    if (!word.store_char(quoted)) return refusal::data;
+    const int closing = getc();
+    if (closing != '\'') {
+      ungetc(closing);
+      return word.size();
+    }
+    if (!word.store_char(closing)) return refusal::data;
   } else if (is_letter(c)) {
-    word.store_char(to_capital(c));
+    if (!word.store_char(to_capital(c))) return refusal::data;
     for (;;) {
       const int next = getc();
       if (next == end_of_input) break;
@@ -86,7 +86,7 @@ std::size_t input_file::get_enum_lit(std::span<char> buffer) {
         ungetc(next);
         break;
       }
-      word.store_char(to_capital(next));
+      if (!word.store_char(to_capital(next))) return refusal::data;
     }
   } else {
     ungetc(c);
@@ -118,11 +118,11 @@ field_result<std::int32_t> value_enumeration_8(std::string_view names,
                                                std::span<const std::uint8_t> starts,
                                                std::int32_t last, std::string_view word) {
   const auto normalized = normalize_string(word);
-  if (!normalized) return refusal::range_failure;
+  if (!normalized) return refusal::range;
   for (std::int32_t j = 0; j <= last; ++j) {
     if (name_at(static_cast<std::size_t>(j), names, starts) == *normalized) return j;
   }
-  return refusal::range_failure;
+  return refusal::range;
 }
 
 }  // namespace console

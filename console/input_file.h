@@ -33,9 +33,9 @@ class input_file {
   void skip_line(std::int32_t spacing);
   /// Reads a word (a letter, then letters, digits and single underscores, in
   /// capitals) or the quoted one-character form into `buffer`; returns how
-  /// many characters were stored. A character beyond the buffer raises
-  /// `data_error`.
-  std::size_t get_enum_lit(std::span<char> buffer);
+  /// many characters were stored. A character beyond the buffer is lost and
+  /// refuses the word as a data error; the rest of the word stays unread.
+  field_result<std::size_t> get_enum_lit(std::span<char> buffer);
 
   /// The next character (0..255) or `end_of_input`.
   int getc();
@@ -56,10 +56,10 @@ class input_file {
   bool open_ = true;
 };
 
-/// The position (0..last) of the name equal to `word`, ignoring blanks
-/// around it and letter case; `names` and `starts` are laid out as
-/// enumeration_names.h says. An empty word, or one equal to no name, is
-/// refused as a range failure.
+/// The position (0..last) of the name equal to `word`, ignoring spaces (not
+/// tabs) around it and letter case; `names` and `starts` are laid out as
+/// enumeration_names.h says, with 8-bit entries in `starts` (hence the _8).
+/// An empty word, or one equal to no name, is refused as a range failure.
 field_result<std::int32_t> value_enumeration_8(std::string_view names,
                                                std::span<const std::uint8_t> starts,
                                                std::int32_t last, std::string_view word);

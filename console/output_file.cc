@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string>
 
 #include "console/enumeration_names.h"
 
@@ -11,6 +12,8 @@ namespace console {
 namespace {
 
 constexpr std::int32_t max_width = 255;
+// The image of -2147483648 in base 2: a sign, "2#", 32 digits and "#".
+constexpr std::int32_t longest_image = 36;
 
 // The counters stop at the largest count rather than overflow: a pipe may
 // carry more lines than a count holds, and nothing but the bounded rules reads
@@ -77,7 +80,9 @@ void output_file::put_line(std::string_view s) {
     return;
   }
   // The block is formed on the stack when the line is short, as every line
-  // of the dialogue is; room for the line feed and a possible form feed.
+  // of the dialogue is (the longest, the year's error line, has 52), with
+  // room for the line feed and a possible form feed; 126 makes the block 128
+  // bytes. A longer line gets a block of its own on the heap.
   constexpr std::size_t short_line = 126;
   std::array<char, short_line + 2> short_block;
   std::string long_block;
@@ -111,8 +116,10 @@ void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t b
   check_width(width);
   if (base < 2 || base > 16) throw range_failure("put_int: base outside 2..16");
   // The field is formed from its right end: digits, the based form's number
-  // signs and base, the sign, then the blanks.
-  std::array<char, max_width + 40> field;
+  // signs and base, the sign, then the blanks. It is as long as the image or
+  // the width, whichever is longer, so the widest width holds it.
+  static_assert(longest_image <= max_width);
+  std::array<char, max_width> field;
   auto first = field.end();
   const auto push = [&first](char c) { *--first = c; };
   const auto radix = static_cast<std::uint32_t>(base);
@@ -172,9 +179,9 @@ std::optional<device_error> output_file::close() noexcept {
   return refused;
 }
 
-std::string image_enumeration_8(std::size_t position, std::string_view names,
-                                std::span<const std::uint8_t> indexes) {
-  return std::string(name_at(position, names, indexes));
+std::string_view image_enumeration_8(std::size_t position, std::string_view names,
+                                     std::span<const std::uint8_t> indexes) {
+  return name_at(position, names, indexes);
 }
 
 }  // namespace console

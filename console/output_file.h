@@ -8,14 +8,22 @@
 // pattern of writes on the stream: a string, an integer field, a name and a
 // `put_line` (text and line feed together) are one block write each; a
 // character, each line feed of `new_line` and each blank after a name are
-// one-character writes. A refused or short write raises `device_error`, and
-// what was written before it stays written.
+// one-character writes. A refused write raises `device_error`, and what was
+// written before it stays written.
+//
+// The dialogue uses only part of the writer: standard output with both
+// lengths 0, strings, `put_line`, `new_line` with 1 and 2, a blank, integer
+// fields of width 1 and 4 in base 10, month names of width 0 in capitals,
+// and `terminate_line` at the close. The rest is the writer as a whole and
+// is kept for its other files: bounded lines and pages (a line end or a page
+// end of the writer's own, a field never split across lines), the modes and
+// the closed state, names in small letters and the based form of other
+// bases.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "console/failure.h"
@@ -45,7 +53,9 @@ class output_file {
   void put_int(std::int32_t value, std::int32_t width, std::int32_t base);
   /// A name field: the name, left-justified in `width` (0..255).
   void put(std::string_view name, std::int32_t width, type_set set);
-  /// A field of length L that is never split across bounded lines.
+  /// A field (an integer image or a name), written whole: with a bounded
+  /// line it goes to the next line rather than be split, and a field longer
+  /// than the line is a `layout_error`.
   void put_item(std::string_view field);
 
   /// Ends an unfinished line. Its one caller is the close of the file, which
@@ -78,9 +88,10 @@ class output_file {
   std::int32_t page_length_;
 };
 
-/// The name of the value at `position`, as a new string; the names are laid
-/// out as enumeration_names.h says.
-std::string image_enumeration_8(std::size_t position, std::string_view names,
-                                std::span<const std::uint8_t> indexes);
+/// The name of the value at `position`, a view into `names`, which are laid
+/// out as enumeration_names.h says with 8-bit entries in `indexes` (hence the
+/// _8).
+std::string_view image_enumeration_8(std::size_t position, std::string_view names,
+                                     std::span<const std::uint8_t> indexes);
 
 }  // namespace console

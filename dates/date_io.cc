@@ -1,9 +1,12 @@
 #include "dates/date_io.h"
 
-#include <optional>
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "console/current_files.h"
+#include "console/field_result.h"
 #include "dates/int_io.h"
 #include "dates/month_io.h"
 
@@ -11,23 +14,45 @@ namespace date_pack {
 
 namespace {
 
+// Every error line begins so.
 constexpr std::string_view error_start = "    **** error: ";
 
-/// Ends the read with its error line.
-date_error refuse(std::string_view error_line) {
-  console::current_output().put_line(error_line);
-  return date_error::date_format;
+/// A whole error line as one constant, `error_start` then the text, so that
+/// it goes out in one write like every other line.
+template <std::size_t N>
+struct error_line {
+  consteval error_line(const char (&text)[N]) {
+    std::copy(error_start.begin(), error_start.end(), chars.begin());
+    std::copy(text, text + N - 1, chars.begin() + error_start.size());
+  }
+  constexpr operator std::string_view() const noexcept { return {chars.data(), chars.size()}; }
+
+  std::array<char, error_start.size() + N - 1> chars{};
+};
+
+constexpr error_line day_error("day must be in the range 1..31");
+constexpr error_line month_error("month must be spelt in full");
+constexpr error_line year_error("year must be in the range 1700..2100");
+constexpr error_line february_error("February never has that many days!");
+
+/// Ends the read with its error line, or with the rest of one whose start
+/// and field are already written.
+date_outcome refuse(std::string_view line) {
+  console::current_output().put_line(line);
+  return date_outcome::date_format;
 }
 
-/// Reads an integer field; nothing when it is malformed or outside
+/// Reads an integer field; refused when it is malformed or outside
 /// first..last.
-std::optional<std::int32_t> field_within(std::int32_t first, std::int32_t last) {
-  const auto value = int_io::get();
-  if (value && *value >= first && *value <= last) return value;
-  return std::nullopt;
+console::field_result<std::int32_t> field_within(std::int32_t first, std::int32_t last) {
+  const auto field = int_io::get();
+  if (field.accepted() && (field.value() < first || field.value() > last)) {
+    return console::refusal::range;
+  }
+  return field;
 }
 
-std::optional<date_error> check_month_length(const date& item) {
+date_outcome check_month_length(const date& item) {
   auto& out = console::current_output();
   switch (item.month) {
     case month_type::april:
@@ -41,7 +66,7 @@ std::optional<date_error> check_month_length(const date& item) {
       }
       break;
     case month_type::february:
-      if (item.day > 29) return refuse("    **** error: February never has that many days!");
+      if (item.day > 29) return refuse(february_error);
       if (item.day == 29 && !leap_year(item.year)) {
         out.put(error_start);
         int_io::put(item.year, 4);
@@ -51,7 +76,7 @@ std::optional<date_error> check_month_length(const date& item) {
     default:
       break;
   }
-  return std::nullopt;
+  return date_outcome::date_read;
 }
 
 }  // namespace
@@ -65,20 +90,20 @@ void put(const date& item) {
   int_io::put(item.year, 4);
 }
 
-std::optional<date_error> get(date& item) {
-  if (console::current_input().end_of_line()) return date_error::date_blank;
+date_outcome get(date& item) {
+  if (console::current_input().end_of_line()) return date_outcome::date_blank;
 
   const auto day = field_within(1, 31);
-  if (!day) return refuse("    **** error: day must be in the range 1..31");
-  item.day = *day;
+  if (!day.accepted()) return refuse(day_error);
+  item.day = day.value();
 
   const auto month = month_io::get();
-  if (!month) return refuse("    **** error: month must be spelt in full");
-  item.month = *month;
+  if (!month.accepted()) return refuse(month_error);
+  item.month = month.value();
 
   const auto year = field_within(1700, 2100);
-  if (!year) return refuse("    **** error: year must be in the range 1700..2100");
-  item.year = *year;
+  if (!year.accepted()) return refuse(year_error);
+  item.year = year.value();
 
   return check_month_length(item);
 }

@@ -1,7 +1,6 @@
 #include "dates/int_io.h"
 
 #include "console/current_files.h"
-#include "console/failure.h"
 #include "console/get_int.h"
 
 namespace date_pack::int_io {
@@ -10,13 +9,10 @@ void put(std::int32_t item, std::int32_t width, std::int32_t base) {
   console::current_output().put_int(item, width, base);
 }
 
-std::optional<std::int32_t> get() {
-  try {
-    const auto field = console::get_int(console::current_input());
-    if (field.accepted()) return field.value();
-  } catch (const console::data_error&) {
-  }
-  return std::nullopt;
+console::field_result<std::int32_t> get() {
+  const auto field = console::get_int(console::current_input());
+  if (!field.accepted()) return console::refusal::data;
+  return field;
 }
 
 }  // namespace date_pack::int_io

@@ -1,9 +1,9 @@
 #include "dates/month_io.h"
 
 #include <array>
+#include <cstddef>
 
 #include "console/current_files.h"
-#include "console/failure.h"
 #include "console/input_file.h"
 
 namespace date_pack::month_io {
@@ -21,16 +21,14 @@ void put(month_type item, std::int32_t width, console::type_set set) {
   console::current_output().put(name, width, set);
 }
 
-std::optional<month_type> get() {
+console::field_result<month_type> get() {
   std::array<char, word_size> word{};
-  try {
-    const std::size_t length = console::current_input().get_enum_lit(word);
-    const auto found = console::value_enumeration_8(month_names, month_starts, last_month,
-                                                    {word.data(), length});
-    if (found.accepted()) return static_cast<month_type>(found.value());
-  } catch (const console::data_error&) {
-  }
-  return std::nullopt;
+  const auto length = console::current_input().get_enum_lit(word);
+  if (!length.accepted()) return console::refusal::data;
+  const auto found = console::value_enumeration_8(month_names, month_starts, last_month,
+                                                  {word.data(), length.value()});
+  if (!found.accepted()) return console::refusal::data;
+  return static_cast<month_type>(found.value());
 }
 
 }  // namespace date_pack::month_io

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
+#include "console/field_result.h"
 #include "console/output_file.h"
 #include "dates/date.h"
 
@@ -15,9 +15,9 @@ namespace date_pack::month_io {
 void put(month_type item, std::int32_t width = 0,
          console::type_set set = console::type_set::upper_case);
 
-/// Reads a month word; nothing when the word is not one of the twelve names
-/// (an overlong word among them). The end of input and a refused read are
-/// raised.
-std::optional<month_type> get();
+/// Reads a month word. A word that is not one of the twelve names (an
+/// overlong word among them) is a data error. The end of input and a
+/// refused read are raised.
+console::field_result<month_type> get();
 
 }  // namespace date_pack::month_io

@@ -47,16 +47,20 @@ void main_procedure() {
     // screen before the read waits, so the date is typed beside it.
     out.put("Enter date in format dd month yyyy (C/R terminates): ");
     date_pack::date item{};
-    const auto error = date_pack::get(item);
-    if (error == date_pack::date_error::date_blank) break;
-    if (error) {
-      out.put_line("    try again ...");
-    } else {
-      echo(out, item);
+    switch (date_pack::get(item)) {
+      case date_pack::date_outcome::date_read:
+        echo(out, item);
+        break;
+      case date_pack::date_outcome::date_format:
+        out.put_line("    try again ...");
+        break;
+      case date_pack::date_outcome::date_blank:
+        // The empty line's line end stays unread.
+        closing_banner(out);
+        return;
     }
     console::current_input().skip_line(1);
   }
-  closing_banner(out);
 }
 
 }  // namespace dialogue

@@ -15,15 +15,23 @@ struct open_file {
   console::output_file* output;
 };
 
-// The three standard files are all the program ever opens.
+// The three standard files are all the program ever opens, so the list is
+// fixed in size: the finalisation walks it inside the fault handler too,
+// where nothing may allocate.
 std::array<open_file, 3> open_list{};
 std::size_t open_count = 0;
 
+void chain(open_file file) {
+  // A fourth file is a fault of the program, never of its input.
+  if (open_count == open_list.size()) throw program_failure("chain_file: a fourth open file");
+  open_list[open_count++] = file;
+}
+
 }  // namespace
 
-void chain_file(console::input_file& file) noexcept { open_list[open_count++] = {&file, nullptr}; }
+void chain_file(console::input_file& file) { chain({&file, nullptr}); }
 
-void chain_file(console::output_file& file) noexcept { open_list[open_count++] = {nullptr, &file}; }
+void chain_file(console::output_file& file) { chain({nullptr, &file}); }
 
 std::optional<console::failure> finalize_program() noexcept {
   while (open_count > 0) {

@@ -10,9 +10,10 @@
 
 namespace frame {
 
-/// Registers a file for the finalisation to close.
-void chain_file(console::input_file& file) noexcept;
-void chain_file(console::output_file& file) noexcept;
+/// Registers a file for the finalisation to close. The list holds the three
+/// standard files; a fourth is the program failure.
+void chain_file(console::input_file& file);
+void chain_file(console::output_file& file);
 
 /// Closes every registered file, the last registered first: the current
 /// reference to it is cleared and an unfinished output line gets its line

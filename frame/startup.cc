@@ -37,8 +37,10 @@ void initialize() noexcept {
 }
 
 void initialize_program() {
-  // The kinds of failure need no registry: each is a type of its own that
-  // carries its full name, the date module's two among them.
+  // The kinds of failure need no registry: each raised kind is a type of its
+  // own that carries its full name, and the date module's two outcomes of a
+  // read (a malformed date, a blank line) are plain returned values that
+  // never reach the report.
   static standard_files files;
   chain_file(files.standard_input);
   chain_file(files.standard_output);

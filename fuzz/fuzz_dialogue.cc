@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/current_files.h"
 #include "console/enumeration_names.h"
 #include "console/failure.h"
 #include "console/input_file.h"
@@ -20,6 +19,7 @@
 #include "dates/date.h"
 #include "dialogue/main_procedure.h"
 #include "fuzz/fuzz_input.h"
+#include "tests/support/current_files_guard.h"
 #include "tests/support/dialogue_texts.h"
 #include "tests/support/memory_input_stream.h"
 #include "tests/support/recording_output_stream.h"
@@ -156,34 +156,15 @@ ending walk(std::string_view output) {
   }
 }
 
-/// Makes the memory files current for one run, and none after it.
-class current_files {
- public:
-  current_files(console::input_file& in, console::output_file& out) noexcept {
-    console::set_current_input(&in);
-    console::set_current_output(&out);
-  }
-  ~current_files() {
-    console::set_current_input(nullptr);
-    console::set_current_output(nullptr);
-  }
-  current_files(const current_files&) = delete;
-  current_files& operator=(const current_files&) = delete;
-};
-
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzzing::fuzz_input input;
-  if (!fuzzing::split(data, size, input)) return 0;
-  testing_support::memory_input_stream in_stream(input.bytes, input.regular_file);
-  console::input_file in_file(in_stream);
+void check_dialogue(const fuzzing::fuzz_input& input,
+                    const testing_support::memory_input_stream& in_stream,
+                    console::input_file& in_file) {
   testing_support::recording_output_stream out_stream;
   console::output_file out_file(out_stream);
 
   bool returned = false;
   {
-    const current_files current(in_file, out_file);
+    const testing_support::current_files_guard current(&in_file, &out_file);
     try {
       dialogue::main_procedure();
       returned = true;
@@ -205,5 +186,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(how != ending::closing_banner);
     FUZZ_REQUIRE(consumed == input.bytes.size());
   }
-  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return fuzzing::run_on_input(data, size, check_dialogue);
 }

@@ -1,11 +1,9 @@
 // Fuzzes the integer field reader over an in-memory standard input, and holds
 // it to what it promises besides not crashing: it reads nothing past the
-// input; it refuses or raises nothing but the range failure, `data_error` and
-// `end_error`; the end of input fails only when nothing but blanks and line
-// ends was left; an
-// accepted value reads back unchanged from its own decimal image and from the
-// characters it was loaded from; and the character that stopped the loading
-// could not have continued the literal.
+// input; it raises nothing but `end_error`, and that only when nothing but
+// blanks and line ends was left; an accepted value reads back unchanged from
+// its own decimal image and from the characters it was loaded from; and the
+// character that stopped the loading could not have continued the literal.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -82,13 +80,8 @@ void check_accepted(const fuzzing::fuzz_input& input, std::size_t skipped, std::
   }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzzing::fuzz_input input;
-  if (!fuzzing::split(data, size, input)) return 0;
-  testing_support::memory_input_stream stream(input.bytes, input.regular_file);
-  console::input_file file(stream);
+void check_get_int(const fuzzing::fuzz_input& input,
+                   const testing_support::memory_input_stream& stream, console::input_file& file) {
   const std::size_t skipped = fuzzing::skipped_length(input.bytes, input.regular_file);
 
   bool ended = false;
@@ -96,7 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto field = console::get_int(file);
     FUZZ_REQUIRE(stream.consumed() <= input.bytes.size());
     if (field.accepted()) check_accepted(input, skipped, stream.consumed(), field.value());
-  } catch (const console::data_error&) {
   } catch (const console::end_error&) {
     ended = true;
   } catch (const console::failure& failure) {
@@ -109,5 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // and then all of the input is gone.
   FUZZ_REQUIRE(ended == (skipped == input.bytes.size()));
   if (ended) FUZZ_REQUIRE(stream.consumed() == input.bytes.size());
-  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return fuzzing::run_on_input(data, size, check_get_int);
 }

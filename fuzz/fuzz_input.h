@@ -1,6 +1,7 @@
-// What the fuzz targets share: how one fuzz input becomes the bytes of an
-// in-memory standard input, and `FUZZ_REQUIRE`, which stops the run on a
-// broken promise so that libFuzzer keeps the input as a finding.
+// What the fuzz targets share: the opening of every target, which makes one
+// fuzz input an in-memory standard input and hands it to the target's check,
+// and `FUZZ_REQUIRE`, which stops the run on a broken promise so that
+// libFuzzer keeps the input as a finding.
 //
 // The first byte of a fuzz input is the mode byte: its lowest bit set makes
 // the stream a regular disk file (form feeds are then skipped like blanks),
@@ -16,6 +17,8 @@
 
 #include "console/character_classes.h"
 #include "console/failure.h"
+#include "console/input_file.h"
+#include "tests/support/memory_input_stream.h"
 
 namespace fuzzing {
 
@@ -24,12 +27,18 @@ struct fuzz_input {
   std::string bytes;
 };
 
-/// Nothing for an empty fuzz input: it has no mode byte.
-inline bool split(const std::uint8_t* data, std::size_t size, fuzz_input& input) {
-  if (size == 0) return false;
-  input.regular_file = (data[0] & 1U) != 0;
-  input.bytes.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
-  return true;
+/// Runs `check(input, stream, file)` on the fuzz input, read through `file`
+/// from `stream`; an empty fuzz input has no mode byte and is passed over.
+/// Returns what libFuzzer expects of its entry.
+template <class Check>
+int run_on_input(const std::uint8_t* data, std::size_t size, Check check) {
+  if (size == 0) return 0;
+  const fuzz_input input{(data[0] & 1U) != 0,
+                         std::string(reinterpret_cast<const char*>(data) + 1, size - 1)};
+  testing_support::memory_input_stream stream(input.bytes, input.regular_file);
+  console::input_file file(stream);
+  check(input, stream, file);
+  return 0;
 }
 
 [[noreturn]] inline void broken(const char* what, const char* file, int line) {

@@ -1,11 +1,11 @@
 // Fuzzes the month field as the date reader reads it: a word into a buffer of
 // 9 with get_enum_lit, then the lookup in the month table. Besides not
-// crashing: nothing is read past the input; the word read fails only with
-// `data_error` or `end_error` and the lookup refuses only as a range failure; the
-// stored word is exactly what was consumed after the blanks (capitalised, but
-// for the quoted form), and a word too long is refused at its 10th character;
-// a month is found exactly when the word, in capitals, is one of the twelve
-// names, and the character after it could not have continued the word.
+// crashing: nothing is read past the input; the word read raises nothing but
+// `end_error` and refuses only a word too long, at its 10th character; the
+// lookup refuses only as a range failure; the stored word is exactly what was
+// consumed after the blanks (capitalised, but for the quoted form); a month is
+// found exactly when the word, in capitals, is one of the twelve names, and
+// the character after it could not have continued the word.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -62,31 +62,30 @@ void check_lookup(const fuzzing::fuzz_input& input, std::size_t consumed, std::s
   }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzzing::fuzz_input input;
-  if (!fuzzing::split(data, size, input)) return 0;
-  testing_support::memory_input_stream stream(input.bytes, input.regular_file);
-  console::input_file file(stream);
+void check_month(const fuzzing::fuzz_input& input,
+                 const testing_support::memory_input_stream& stream, console::input_file& file) {
   const std::size_t skipped = fuzzing::skipped_length(input.bytes, input.regular_file);
 
   std::array<char, word_size> buffer{};
   std::size_t stored = 0;
   try {
-    stored = file.get_enum_lit(buffer);
-  } catch (const console::data_error&) {
-    // The 10th character of the word was read and lost; the 9 before it are
-    // in the buffer.
-    FUZZ_REQUIRE(stream.consumed() == skipped + word_size + 1);
-    FUZZ_REQUIRE(stream.consumed() <= input.bytes.size());
-    const std::string_view full(buffer.data(), buffer.size());
-    FUZZ_REQUIRE(full == ascii_capitals(std::string_view(input.bytes).substr(skipped, word_size)));
-    return 0;
+    const auto word = file.get_enum_lit(buffer);
+    if (!word.accepted()) {
+      // The 10th character of the word was read and lost; the 9 before it
+      // are in the buffer.
+      FUZZ_REQUIRE(word.refused() == console::refusal::data);
+      FUZZ_REQUIRE(stream.consumed() == skipped + word_size + 1);
+      FUZZ_REQUIRE(stream.consumed() <= input.bytes.size());
+      const std::string_view full(buffer.data(), buffer.size());
+      FUZZ_REQUIRE(full ==
+                   ascii_capitals(std::string_view(input.bytes).substr(skipped, word_size)));
+      return;
+    }
+    stored = word.value();
   } catch (const console::end_error&) {
     FUZZ_REQUIRE(skipped == input.bytes.size());
     FUZZ_REQUIRE(stream.consumed() == input.bytes.size());
-    return 0;
+    return;
   } catch (const console::failure& failure) {
     fuzzing::escaped(failure);
   }
@@ -100,5 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(word == (word.starts_with('\'') ? std::string(taken) : ascii_capitals(taken)));
 
   check_lookup(input, stream.consumed(), word);
-  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return fuzzing::run_on_input(data, size, check_month);
 }

@@ -1,9 +1,12 @@
-// Reading a date: what `date_pack::get` returns or raises for each kind of
-// input, the exact error line it writes, and how much of the input it leaves
-// for the dialogue to discard; the reading side of `int_io` and `month_io`
-// beneath it; and the failures of the streams passing through it.
+// Printing and reading a date. Printing: the bytes and write calls of a
+// printed date and of the field converters' writers. Reading: what
+// `date_pack::get` returns or raises for each kind of input, the exact error
+// line it writes, and how much of the input it leaves for the dialogue to
+// discard; the reading side of `int_io` and `month_io` beneath it; and the
+// failures of the streams passing through it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,11 +16,14 @@
 
 #include "console/current_files.h"
 #include "console/failure.h"
+#include "console/field_result.h"
+#include "console/output_file.h"
 #include "dates/date.h"
 #include "dates/date_io.h"
 #include "dates/int_io.h"
 #include "dates/month_io.h"
 #include "tests/support/current_files_fixture.h"
+#include "tests/support/current_files_guard.h"
 #include "tests/support/memory_input_stream.h"
 #include "tests/support/recording_output_stream.h"
 
@@ -25,6 +31,140 @@ namespace {
 
 using date_pack::date;
 using month = date_pack::month_type;
+using blocks = std::vector<std::string>;
+
+constexpr date date_of(std::int32_t day, date_pack::month_type month, std::int32_t year) {
+  return {day, month, year};
+}
+
+// --- printing a date ---
+
+struct put_row {
+  date item;
+  blocks writes;  // day, blank, month, blank, year
+};
+
+void PrintTo(const put_row& row, std::ostream* os) {
+  for (const auto& block : row.writes) *os << block;
+}
+
+class DatePut : public testing_support::current_files_fixture,
+                public testing::WithParamInterface<put_row> {};
+
+TEST_P(DatePut, WritesFiveBlocksAndNoLineEnd) {
+  const put_row& row = GetParam();
+  date_pack::put(row.item);
+  EXPECT_EQ(out().writes(), row.writes);
+  std::string text;
+  for (const auto& block : row.writes) text += block;
+  EXPECT_EQ(out().text(), text);
+  EXPECT_EQ(out_file().col(), static_cast<std::int32_t>(text.size()) + 1);
+  EXPECT_EQ(out_file().line(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, DatePut,
+    testing::Values(
+        put_row{date_of(1, month::january, 2000), {"1", " ", "JANUARY", " ", "2000"}},
+        put_row{date_of(25, month::december, 1999), {"25", " ", "DECEMBER", " ", "1999"}},
+        put_row{date_of(9, month::september, 1752), {"9", " ", "SEPTEMBER", " ", "1752"}},
+        put_row{date_of(31, month::december, 2100), {"31", " ", "DECEMBER", " ", "2100"}},
+        put_row{date_of(1, month::january, 1700), {"1", " ", "JANUARY", " ", "1700"}},
+        put_row{date_of(29, month::february, 2000), {"29", " ", "FEBRUARY", " ", "2000"}},
+        put_row{date_of(10, month::may, 1999), {"10", " ", "MAY", " ", "1999"}}));
+
+class DatePrinting : public testing_support::current_files_fixture {};
+
+TEST_F(DatePrinting, ContinuesTheLineItIsOn) {
+  out_file().put("    OK: of course, ");
+  date_pack::put(date_of(9, month::september, 1752));
+  out_file().put_line(" is past history");
+  EXPECT_EQ(out().text(), "    OK: of course, 9 SEPTEMBER 1752 is past history\n");
+  EXPECT_EQ(out_file().col(), 1);
+}
+
+// Refusing the n-th write of the five stops the date there: device_error
+// passes out unchanged, and the blocks before it stay written.
+TEST(DatePutRefused, KeepsWhatWasWritten) {
+  const blocks all = {"25", " ", "DECEMBER", " ", "1999"};
+  const char* messages[] = {"put: string refused", "put: character refused",
+                            "put: string refused", "put: character refused",
+                            "put: string refused"};
+  for (std::size_t n = 1; n <= all.size() + 1; ++n) {
+    SCOPED_TRACE(testing::Message() << "write " << n << " refused");
+    testing_support::recording_output_stream stream;
+    stream.refuse_write(n);
+    console::output_file file(stream);
+    const testing_support::current_files_guard current(nullptr, &file);
+    std::string message;
+    bool refused = false;
+    try {
+      date_pack::put(date_of(25, month::december, 1999));
+    } catch (const console::device_error& failure) {
+      refused = true;
+      message = failure.message();
+    }
+    EXPECT_EQ(refused, n <= all.size());
+    if (refused) {
+      EXPECT_EQ(message, messages[n - 1]);
+    }
+    const auto kept = static_cast<std::ptrdiff_t>(std::min(n - 1, all.size()));
+    EXPECT_EQ(stream.writes(), blocks(all.begin(), all.begin() + kept));
+  }
+}
+
+TEST_F(DatePrinting, WithoutACurrentOutputIsAStatusError) {
+  console::set_current_output(nullptr);
+  EXPECT_THROW(date_pack::put(date_of(1, month::january, 2000)), console::status_error);
+  EXPECT_TRUE(out().writes().empty());
+}
+
+// --- the field converters' writers ---
+
+TEST_F(DatePrinting, MonthFieldWidthAndCase) {
+  struct row {
+    date_pack::month_type month;
+    std::int32_t width;
+    console::type_set set;
+    blocks writes;
+  };
+  using m = month;
+  using console::type_set;
+  const std::vector<row> rows = {
+      {m::september, 0, type_set::upper_case, {"SEPTEMBER"}},
+      {m::june, 2, type_set::upper_case, {"JUNE"}},
+      {m::may, 9, type_set::lower_case, {"may", " ", " ", " ", " ", " ", " "}},
+      {m::may, 5, type_set::upper_case, {"MAY", " ", " "}},
+      {m::february, 0, type_set::lower_case, {"february"}},
+      {m::december, 8, type_set::lower_case, {"december"}},
+  };
+  std::size_t seen = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << "month " << static_cast<int>(r.month) << " width "
+                                    << r.width);
+    date_pack::month_io::put(r.month, r.width, r.set);
+    const auto& writes = out().writes();
+    ASSERT_GE(writes.size(), seen);
+    EXPECT_EQ(blocks(writes.begin() + static_cast<std::ptrdiff_t>(seen), writes.end()),
+              r.writes);
+    seen = writes.size();
+  }
+}
+
+TEST_F(DatePrinting, MonthFieldDefaultsToWidthZeroInCapitals) {
+  date_pack::month_io::put(month::march);
+  EXPECT_EQ(out().writes(), blocks{"MARCH"});
+}
+
+TEST_F(DatePrinting, IntegerFieldDefaultsToBaseTen) {
+  date_pack::int_io::put(5, 4);
+  date_pack::int_io::put(-123, 1);
+  date_pack::int_io::put(31, 0, 16);
+  EXPECT_EQ(out().writes(), (blocks{"   5", "-123", "16#1F#"}));
+}
+
+// --- reading a date ---
+
 
 const std::string day_line = "    **** error: day must be in the range 1..31\n";
 const std::string month_line = "    **** error: month must be spelt in full\n";
@@ -173,13 +313,16 @@ TEST_P(DateGet, OutcomeWrittenAndUnread) {
   date item{};
   std::optional<outcome> result;
   try {
-    const auto error = date_pack::get(item);
-    if (!error) {
-      result = outcome::valid;
-    } else if (*error == date_pack::date_error::date_format) {
-      result = outcome::date_format;
-    } else {
-      result = outcome::date_blank;
+    switch (date_pack::get(item)) {
+      case date_pack::date_outcome::date_read:
+        result = outcome::valid;
+        break;
+      case date_pack::date_outcome::date_format:
+        result = outcome::date_format;
+        break;
+      case date_pack::date_outcome::date_blank:
+        result = outcome::date_blank;
+        break;
     }
   } catch (const console::end_error&) {
     result = outcome::end_error;
@@ -219,7 +362,7 @@ TEST_F(DateGetWrites, ErrorLinesAreWrittenInTheirBlocks) {
     use_input(c.input);
     const std::size_t before = out().writes().size();
     date item{};
-    EXPECT_EQ(date_pack::get(item), date_pack::date_error::date_format);
+    EXPECT_EQ(date_pack::get(item), date_pack::date_outcome::date_format);
     const std::vector<std::string> blocks(out().writes().begin() + static_cast<long>(before),
                                           out().writes().end());
     EXPECT_EQ(blocks, c.blocks);
@@ -244,12 +387,11 @@ TEST_F(DateGetWrites, RefusedWriteOfTheErrorLineIsADeviceError) {
       use_input(c.input);
       testing_support::recording_output_stream stream;
       console::output_file file(stream);
-      console::set_current_output(&file);
+      const testing_support::current_files_guard current(&in_file(), &file);
       stream.refuse_write(n);
       date item{};
       EXPECT_THROW(static_cast<void>(date_pack::get(item)), console::device_error);
       EXPECT_EQ(stream.writes().size(), n - 1);
-      console::set_current_output(nullptr);
     }
   }
 }
@@ -285,9 +427,20 @@ TEST_F(DateGetWrites, RefusedReadOrPushBackIsADeviceError) {
   }
 }
 
+/// A converter's field is `value`, or refused as a data error, which is the
+/// one refusal that the converters pass on.
+template <class T>
+void expect_field(const console::field_result<T>& field, const std::optional<T>& value) {
+  if (value) {
+    EXPECT_EQ(field, console::field_result<T>(*value));
+  } else {
+    EXPECT_EQ(field.refused(), console::refusal::data);
+  }
+}
+
 // int_io's reader: the integer as read, with no range but the integer's own;
 // a literal the integer reader refuses for its value or form, or a field too
-// long for it, gives nothing.
+// long for it, is refused.
 using IntIoGet = testing_support::current_files_fixture;
 
 TEST_F(IntIoGet, RefusedFieldsGiveNothing) {
@@ -315,7 +468,7 @@ TEST_F(IntIoGet, RefusedFieldsGiveNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     use_input(c.input);
-    EXPECT_EQ(date_pack::int_io::get(), c.value);
+    expect_field(date_pack::int_io::get(), c.value);
     EXPECT_EQ(in().unread(), c.unread);
   }
 }
@@ -327,7 +480,7 @@ TEST_F(IntIoGet, EndOfInputWhileSkippingPasses) {
 }
 
 // month_io's reader: one of the twelve names in full, in any case; anything
-// else read as a word gives nothing.
+// else read as a word is refused.
 using MonthIoGet = testing_support::current_files_fixture;
 
 TEST_F(MonthIoGet, NamesAndRefusedWords) {
@@ -357,7 +510,7 @@ TEST_F(MonthIoGet, NamesAndRefusedWords) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     use_input(c.input);
-    EXPECT_EQ(date_pack::month_io::get(), c.value);
+    expect_field(date_pack::month_io::get(), c.value);
     EXPECT_EQ(in().unread(), c.unread);
   }
 }

@@ -1,33 +1,22 @@
-// Date values and their printed form: the leap-year rule, the ordering and
-// equality of dates against the calendar of <chrono>, the month table, and
-// the bytes and write calls of a printed date and of a month field.
+// Date values: the leap-year rule, the ordering and equality of dates
+// against the calendar of <chrono>, and the month table.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "console/current_files.h"
-#include "console/failure.h"
-#include "console/output_file.h"
 #include "dates/date.h"
-#include "dates/date_io.h"
-#include "dates/int_io.h"
-#include "dates/month_io.h"
-#include "tests/support/current_files_fixture.h"
 
 namespace {
 
 using date_pack::date;
 using date_pack::leap_year;
 using date_pack::month_type;
-using blocks = std::vector<std::string>;
 
 // --- leap years ---
 
@@ -182,141 +171,6 @@ TEST(MonthTable, NamesAndStartsAgree) {
     joined += rows[p].name;
   }
   EXPECT_EQ(joined, date_pack::month_names);
-}
-
-// --- printing a date ---
-
-struct put_row {
-  date item;
-  blocks writes;  // day, blank, month, blank, year
-};
-
-void PrintTo(const put_row& row, std::ostream* os) { *os << image(row.item); }
-
-class DatePut : public testing_support::current_files_fixture,
-                public testing::WithParamInterface<put_row> {};
-
-TEST_P(DatePut, WritesFiveBlocksAndNoLineEnd) {
-  const put_row& row = GetParam();
-  date_pack::put(row.item);
-  EXPECT_EQ(out().writes(), row.writes);
-  std::string text;
-  for (const auto& block : row.writes) text += block;
-  EXPECT_EQ(out().text(), text);
-  EXPECT_EQ(out_file().col(), static_cast<std::int32_t>(text.size()) + 1);
-  EXPECT_EQ(out_file().line(), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Dates, DatePut,
-    testing::Values(
-        put_row{d(1, month_type::january, 2000), {"1", " ", "JANUARY", " ", "2000"}},
-        put_row{d(25, month_type::december, 1999), {"25", " ", "DECEMBER", " ", "1999"}},
-        put_row{d(9, month_type::september, 1752), {"9", " ", "SEPTEMBER", " ", "1752"}},
-        put_row{d(31, month_type::december, 2100), {"31", " ", "DECEMBER", " ", "2100"}},
-        put_row{d(1, month_type::january, 1700), {"1", " ", "JANUARY", " ", "1700"}},
-        put_row{d(29, month_type::february, 2000), {"29", " ", "FEBRUARY", " ", "2000"}},
-        put_row{d(10, month_type::may, 1999), {"10", " ", "MAY", " ", "1999"}}));
-
-class DatePrinting : public testing_support::current_files_fixture {};
-
-TEST_F(DatePrinting, ContinuesTheLineItIsOn) {
-  out_file().put("    OK: of course, ");
-  date_pack::put(d(9, month_type::september, 1752));
-  out_file().put_line(" is past history");
-  EXPECT_EQ(out().text(), "    OK: of course, 9 SEPTEMBER 1752 is past history\n");
-  EXPECT_EQ(out_file().col(), 1);
-}
-
-/// Makes `file` the current output while it lives.
-class current_output_for_test {
- public:
-  explicit current_output_for_test(console::output_file& file) {
-    console::set_current_output(&file);
-  }
-  ~current_output_for_test() { console::set_current_output(nullptr); }
-  current_output_for_test(const current_output_for_test&) = delete;
-  current_output_for_test& operator=(const current_output_for_test&) = delete;
-};
-
-// Refusing the n-th write of the five stops the date there: device_error
-// passes out unchanged, and the blocks before it stay written.
-TEST(DatePutRefused, KeepsWhatWasWritten) {
-  const blocks all = {"25", " ", "DECEMBER", " ", "1999"};
-  const char* messages[] = {"put: string refused", "put: character refused",
-                            "put: string refused", "put: character refused",
-                            "put: string refused"};
-  for (std::size_t n = 1; n <= all.size() + 1; ++n) {
-    SCOPED_TRACE(testing::Message() << "write " << n << " refused");
-    testing_support::recording_output_stream stream;
-    stream.refuse_write(n);
-    console::output_file file(stream);
-    const current_output_for_test current(file);
-    std::string message;
-    bool refused = false;
-    try {
-      date_pack::put(d(25, month_type::december, 1999));
-    } catch (const console::device_error& failure) {
-      refused = true;
-      message = failure.message();
-    }
-    EXPECT_EQ(refused, n <= all.size());
-    if (refused) {
-      EXPECT_EQ(message, messages[n - 1]);
-    }
-    const auto kept = static_cast<std::ptrdiff_t>(std::min(n - 1, all.size()));
-    EXPECT_EQ(stream.writes(), blocks(all.begin(), all.begin() + kept));
-  }
-}
-
-TEST_F(DatePrinting, WithoutACurrentOutputIsAStatusError) {
-  console::set_current_output(nullptr);
-  EXPECT_THROW(date_pack::put(d(1, month_type::january, 2000)), console::status_error);
-  EXPECT_TRUE(out().writes().empty());
-}
-
-// --- the field converters' writers ---
-
-TEST_F(DatePrinting, MonthFieldWidthAndCase) {
-  struct row {
-    month_type month;
-    std::int32_t width;
-    console::type_set set;
-    blocks writes;
-  };
-  using m = month_type;
-  using console::type_set;
-  const std::vector<row> rows = {
-      {m::september, 0, type_set::upper_case, {"SEPTEMBER"}},
-      {m::june, 2, type_set::upper_case, {"JUNE"}},
-      {m::may, 9, type_set::lower_case, {"may", " ", " ", " ", " ", " ", " "}},
-      {m::may, 5, type_set::upper_case, {"MAY", " ", " "}},
-      {m::february, 0, type_set::lower_case, {"february"}},
-      {m::december, 8, type_set::lower_case, {"december"}},
-  };
-  std::size_t seen = 0;
-  for (const auto& r : rows) {
-    SCOPED_TRACE(testing::Message() << "month " << static_cast<int>(r.month) << " width "
-                                    << r.width);
-    date_pack::month_io::put(r.month, r.width, r.set);
-    const auto& writes = out().writes();
-    ASSERT_GE(writes.size(), seen);
-    EXPECT_EQ(blocks(writes.begin() + static_cast<std::ptrdiff_t>(seen), writes.end()),
-              r.writes);
-    seen = writes.size();
-  }
-}
-
-TEST_F(DatePrinting, MonthFieldDefaultsToWidthZeroInCapitals) {
-  date_pack::month_io::put(month_type::march);
-  EXPECT_EQ(out().writes(), blocks{"MARCH"});
-}
-
-TEST_F(DatePrinting, IntegerFieldDefaultsToBaseTen) {
-  date_pack::int_io::put(5, 4);
-  date_pack::int_io::put(-123, 1);
-  date_pack::int_io::put(31, 0, 16);
-  EXPECT_EQ(out().writes(), (blocks{"   5", "-123", "16#1F#"}));
 }
 
 }  // namespace

@@ -6,16 +6,18 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-#include "console/current_files.h"
 #include "console/failure.h"
 #include "console/output_file.h"
 #include "frame/failure_report.h"
 #include "frame/fault_hook.h"
 #include "frame/frame_failures.h"
 #include "frame/open_files.h"
+#include "tests/support/current_files_guard.h"
 #include "tests/support/recording_output_stream.h"
 
 namespace {
@@ -28,10 +30,10 @@ using ::testing::ExitedWithCode;
 struct output_at_prompt {
   testing_support::recording_output_stream recorded;
   console::output_file out{recorded};
+  testing_support::current_files_guard current{nullptr, &out};
 
   output_at_prompt() {
     frame::chain_file(out);
-    console::set_current_output(&out);
     out.put("prompt: ");
   }
 };
@@ -95,6 +97,23 @@ TEST_F(FailureReport, ReplacesAFailureMetInTheFinalisation) {
         frame::unhandled_exception_terminate(console::end_error("load_skip: end of input"));
       },
       ExitedWithCode(1), Eq("\nraised FRAME.PROGRAM_FAILURE : terminate_line: line end refused\n"));
+}
+
+// The list of open files holds the three standard files; a fourth is a
+// fault of the program, reported, not written past the list's end.
+TEST_F(FailureReport, AFourthOpenFileIsTheProgramFailure) {
+  EXPECT_EXIT(
+      {
+        testing_support::recording_output_stream recorded;
+        std::vector<std::unique_ptr<console::output_file>> files;
+        for (int i = 0; i < 4; ++i) files.push_back(std::make_unique<console::output_file>(recorded));
+        try {
+          for (const auto& file : files) frame::chain_file(*file);
+        } catch (...) {
+          frame::terminate_on_current_exception();
+        }
+      },
+      ExitedWithCode(1), Eq("\nraised FRAME.PROGRAM_FAILURE : chain_file: a fourth open file\n"));
 }
 
 TEST_F(FailureReport, OtherExceptionsBecomeTheProgramFailure) {

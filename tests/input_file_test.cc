@@ -40,18 +40,21 @@ constexpr outcome month(date_pack::month_type m) {
 /// The month reader's two steps: a word into a buffer of 9, then the lookup.
 console::field_result<std::int32_t> read_month(console::input_file& file) {
   std::array<char, 9> buffer{};
-  const std::size_t stored = file.get_enum_lit(buffer);
+  const auto stored = file.get_enum_lit(buffer);
+  if (!stored.accepted()) return console::refusal::data;
   return console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
                                       date_pack::last_month,
-                                      std::string_view(buffer.data(), stored));
+                                      std::string_view(buffer.data(), stored.value()));
 }
 
-/// The word `get_enum_lit` stores from `input` with a buffer of `size`.
-std::string stored_word(memory_input_stream& stream, std::size_t size = 9) {
+/// The word `get_enum_lit` stores from `input` with a buffer of 9, which
+/// must hold it.
+std::string stored_word(memory_input_stream& stream) {
   console::input_file file(stream);
-  std::vector<char> buffer(size);
-  const std::size_t stored = file.get_enum_lit(buffer);
-  return std::string(buffer.data(), stored);
+  std::array<char, 9> buffer{};
+  const auto stored = file.get_enum_lit(buffer);
+  EXPECT_TRUE(stored.accepted());
+  return std::string(buffer.data(), stored.value());
 }
 
 constexpr const char* mode_name(bool regular_file) {
@@ -173,7 +176,7 @@ TEST(InputFileWord, QuotedFormBeyondTheBuffer) {
   memory_input_stream stream("'a' ");
   console::input_file file(stream);
   std::array<char, 2> buffer{};
-  EXPECT_THROW(file.get_enum_lit(buffer), console::data_error);
+  EXPECT_EQ(file.get_enum_lit(buffer).refused(), console::refusal::data);
   EXPECT_EQ(stream.unread(), " ");
 }
 
@@ -277,7 +280,7 @@ TEST(ValueEnumeration, EveryMonthAndTheLastPosition) {
     if (j > 0) {
       EXPECT_EQ(console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
                                              j - 1, name),
-                console::refusal::range_failure);
+                console::refusal::range);
     }
   }
 }

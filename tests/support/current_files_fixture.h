@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "console/current_files.h"
+#include "console/input_file.h"
+#include "console/output_file.h"
+#include "tests/support/current_files_guard.h"
 #include "tests/support/memory_input_stream.h"
 #include "tests/support/recording_output_stream.h"
 
@@ -17,22 +20,18 @@ class current_files_fixture : public ::testing::Test {
  protected:
   /// Makes `input` the current input, read as a pipe or as a regular file.
   void use_input(std::string input, bool regular_file = false) {
+    current_.reset();
     in_stream_ = std::make_unique<memory_input_stream>(std::move(input), regular_file);
     in_file_ = std::make_unique<console::input_file>(*in_stream_);
-    console::set_current_input(in_file_.get());
+    current_.emplace(in_file_.get(), &out_file_);
   }
 
-  void SetUp() override {
-    use_input("");
-    console::set_current_output(&out_file_);
-  }
+  void SetUp() override { use_input(""); }
 
-  void TearDown() override {
-    console::set_current_input(nullptr);
-    console::set_current_output(nullptr);
-  }
+  void TearDown() override { current_.reset(); }
 
   memory_input_stream& in() { return *in_stream_; }
+  console::input_file& in_file() { return *in_file_; }
   recording_output_stream& out() { return out_stream_; }
   console::output_file& out_file() { return out_file_; }
 
@@ -41,6 +40,7 @@ class current_files_fixture : public ::testing::Test {
   std::unique_ptr<console::input_file> in_file_;
   recording_output_stream out_stream_;
   console::output_file out_file_{out_stream_};
+  std::optional<current_files_guard> current_;
 };
 
 }  // namespace testing_support

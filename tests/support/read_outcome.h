@@ -46,11 +46,8 @@ outcome outcome_of(Read read) {
       return value(static_cast<std::int32_t>(result));
     } else {
       if (result.accepted()) return value(result.value());
-      return result.refused() == console::refusal::data_error ? data_error_out
-                                                               : range_failure_out;
+      return result.refused() == console::refusal::data ? data_error_out : range_failure_out;
     }
-  } catch (const console::data_error&) {
-    return data_error_out;
   } catch (const console::range_failure&) {
     return range_failure_out;
   } catch (const console::end_error&) {
