@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace console {
 
@@ -16,48 +17,81 @@ bool names_regular_file(int fd) noexcept {
 
 }  // namespace
 
-fd_input_stream::fd_input_stream(int fd) noexcept : fd_(fd), regular_(names_regular_file(fd)) {}
+fd_input_stream::fd_input_stream(int fd) noexcept : fd_(fd), regular_(names_regular_file(fd)) {
+  hand_out_from(0);
+}
 
-int fd_input_stream::next_byte() noexcept {
+int fd_input_stream::refill() noexcept {
+  if (ended_) return end_of_input;
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer_.data(), buffer_.size());
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    filled_ = 0;
+    return read_failure;
+  }
+  filled_ = static_cast<std::size_t>(got);
+  if (got == 0) {
+    ended_ = true;
+    return end_of_input;
+  }
+  return 0;
+}
+
+void fd_input_stream::hand_out_from(std::size_t at) noexcept {
+  const unsigned char* first = buffer_.data() + at;
+  const unsigned char* last = buffer_.data() + filled_;
+  const void* carriage_return = std::memchr(first, '\r', static_cast<std::size_t>(last - first));
+  hand_out(first, carriage_return != nullptr ? static_cast<const unsigned char*>(carriage_return)
+                                             : last);
+}
+
+int fd_input_stream::underflow() noexcept {
+  if (handed_next() == pushed_end()) {
+    hand_out(resume_next_, resume_last_);
+    return read();
+  }
   if (held_ != nothing) {
-    const int c = held_;
+    const int failure = held_;
     held_ = nothing;
-    return c;
+    return failure;
   }
-  if (next_ == filled_) {
-    if (ended_) return end_of_input;
-    ssize_t got;
-    do {
-      got = ::read(fd_, buffer_.data(), buffer_.size());
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) return read_failure;
-    if (got == 0) {
-      ended_ = true;
-      return end_of_input;
-    }
-    next_ = 0;
-    filled_ = static_cast<std::size_t>(got);
+  // Everything handed out is read: the next byte is a carriage return, or
+  // the buffer is used up.
+  std::size_t at = static_cast<std::size_t>(handed_next() - buffer_.data());
+  if (at == filled_) {
+    const int got = refill();
+    hand_out_from(0);
+    if (got != 0) return got;
+    at = 0;
+    if (buffer_[0] != '\r') return read();
   }
-  return buffer_[next_++];
+  // A carriage return, decided by the byte after it.
+  if (at + 1 == filled_) {
+    const int got = refill();
+    hand_out_from(0);
+    if (got == read_failure) held_ = got;
+    if (got != 0 || buffer_[0] != '\n') return '\r';
+    hand_out_from(1);
+    return '\n';
+  }
+  if (buffer_[at + 1] == '\n') {
+    hand_out_from(at + 2);
+    return '\n';
+  }
+  hand_out_from(at + 1);
+  return '\r';
 }
 
-int fd_input_stream::read() noexcept {
-  if (pushed_ != nothing) {
-    const int c = pushed_;
-    pushed_ = nothing;
-    return c;
+bool fd_input_stream::put_back(int c) noexcept {
+  if (handed_next() == &pushed_) return false;  // one is waiting to be read
+  if (handed_next() != pushed_end()) {
+    resume_next_ = handed_next();
+    resume_last_ = handed_last();
   }
-  const int c = next_byte();
-  if (c != '\r') return c;
-  const int after = next_byte();
-  if (after == '\n') return '\n';
-  held_ = after;
-  return c;
-}
-
-bool fd_input_stream::push_back(int c) noexcept {
-  if (pushed_ != nothing) return false;
-  pushed_ = c;
+  pushed_ = static_cast<unsigned char>(c);
+  hand_out(&pushed_, pushed_end());
   return true;
 }
 

@@ -15,57 +15,70 @@ namespace {
 constexpr std::size_t field_size = 255;
 constexpr std::uint64_t max_unsigned = 4294967295U;
 
-// Loading. Once a character has not fit the field, loading stops for good:
-// every later step reads nothing, so the characters after the lost one stay
-// unread.
+// Loading. The loader holds the character after what it has loaded, read
+// but not yet taken: each step takes it when it can continue the literal and
+// reads the next, and the first that cannot is pushed back when loading
+// ends, so that it stays unread. Once a character has not fit the field,
+// loading stops at once: that character is lost and the rest stays unread.
 
-/// Loads the next character if it is `a` or `b`; returns it, or 0.
-int load(input_file& file, field_buffer& field, int a, int b) {
-  if (field.overflowed()) return 0;
-  const int c = file.getc();
-  if (c == a || c == b) return field.store_char(c) ? c : 0;
-  file.ungetc(c);
-  return 0;
-}
-
-/// Loads a run of `is_member` characters with single underscores after
-/// members; the run must begin with a member. Returns whether it loaded a
-/// run that ended normally: false too when a character did not fit.
-template <bool (*is_member)(int)>
-bool load_run(input_file& file, field_buffer& field) {
-  if (field.overflowed()) return false;
-  int c = file.getc();
-  if (!is_member(c)) {
-    file.ungetc(c);
-    return false;
+class loader {
+ public:
+  loader(input_file& file, field_buffer& field) : file_(file), field_(field) {
+    next_ = file_.take_after_skip();
   }
-  do {
-    if (!field.store_char(c)) return false;
-    c = file.getc();
-  } while (is_member(c) || (c == '_' && is_member(field.last())));
-  file.ungetc(c);
-  return true;
-}
 
-bool load_digits(input_file& file, field_buffer& field) { return load_run<is_digit>(file, field); }
-
-void load_extended_digits(input_file& file, field_buffer& field) {
-  load_run<is_extended_digit>(file, field);
-}
-
-void load_integer(input_file& file, field_buffer& field) {
-  file.load_skip();
-  load(file, field, '+', '-');
-  if (!load_digits(file, field)) return;
-  if (const int delimiter = load(file, field, '#', ':')) {
-    load_extended_digits(file, field);
-    load(file, field, delimiter, delimiter);
+  /// The loading phase of get_int: an optional sign, digits, a based part
+  /// between two equal delimiters, an exponent.
+  void load_integer() {
+    load('+', '-');
+    if (load_digits()) {
+      if (const int delimiter = load('#', ':')) {
+        load_extended_digits();
+        load(delimiter, delimiter);
+      }
+      if (load('E', 'e')) {
+        load('+', '-');
+        load_digits();
+      }
+    }
+    if (!field_.overflowed()) file_.ungetc(next_);
   }
-  if (load(file, field, 'E', 'e')) {
-    load(file, field, '+', '-');
-    load_digits(file, field);
+
+ private:
+  /// Stores the held character and reads the next; false when it did not
+  /// fit, and then nothing more is read.
+  bool take() {
+    if (!field_.store_char(next_)) return false;
+    next_ = file_.getc();
+    return true;
   }
-}
+
+  /// Loads the held character if it is `a` or `b`; returns it, or 0.
+  int load(int a, int b) {
+    const int c = next_;
+    if (field_.overflowed() || (c != a && c != b)) return 0;
+    return take() ? c : 0;
+  }
+
+  /// Loads a run of `is_member` characters with single underscores after
+  /// members; the run must begin with a member. Returns whether it loaded
+  /// one that ended normally: false too when a character did not fit.
+  template <bool (*is_member)(int)>
+  bool load_run() {
+    if (field_.overflowed() || !is_member(next_)) return false;
+    do {
+      if (!take()) return false;
+    } while (is_member(next_) || (next_ == '_' && is_member(field_.last())));
+    return true;
+  }
+
+  bool load_digits() { return load_run<is_digit>(); }
+  void load_extended_digits() { load_run<is_extended_digit>(); }
+
+  input_file& file_;
+  field_buffer& field_;
+  int next_;  // read, not yet loaded
+};
 
 // Scanning. A refusal is a value here: nothing is raised, since a refused
 // field is ordinary input and its caller handles it at once.
@@ -180,7 +193,7 @@ class scanner {
 field_result<std::int32_t> get_int(input_file& file) {
   std::array<char, field_size> storage;  // filled only as far as it is loaded
   field_buffer field(storage);
-  load_integer(file, field);
+  loader(file, field).load_integer();
   if (field.overflowed()) return refusal::data;
   scanner scan(field);
   const field_result<std::int32_t> result = scan.scan_integer();

@@ -1,7 +1,7 @@
 #include "console/input_file.h"
 
-#include <optional>
-#include <string>
+#include <array>
+#include <cstddef>
 
 #include "console/character_classes.h"
 #include "console/enumeration_names.h"
@@ -13,28 +13,25 @@ namespace console {
 input_file::input_file(input_stream& stream, file_mode mode) noexcept
     : stream_(stream), mode_(mode), regular_(stream.is_regular_file()) {}
 
-int input_file::getc() {
+void input_file::refuse_use() const {
   if (!open_) throw status_error("input file not open");
-  if (mode_ != file_mode::input) throw mode_error("input from a file not open for input");
-  const int c = stream_.read();
-  if (c == read_failure) throw device_error("getc: read failed");
-  return c;
+  throw mode_error("input from a file not open for input");
 }
 
-void input_file::ungetc(int c) {
-  if (c == end_of_input) return;
-  if (!stream_.push_back(c)) throw device_error("ungetc: push-back refused");
-}
+void input_file::refuse_read() { throw device_error("getc: read failed"); }
 
-void input_file::load_skip() {
+void input_file::refuse_push_back() { throw device_error("ungetc: push-back refused"); }
+
+int input_file::take_after_skip() {
   for (;;) {
     const int c = getc();
     if (c == end_of_input) throw end_error("load_skip: end of input");
     if (is_line_terminator(c) || is_blank(c) || (regular_ && is_page_terminator(c))) continue;
-    ungetc(c);
-    return;
+    return c;
   }
 }
+
+void input_file::load_skip() { ungetc(take_after_skip()); }
 
 bool input_file::end_of_line() {
   const int c = getc();
@@ -60,8 +57,7 @@ void input_file::skip_line(std::int32_t spacing) {
 
 field_result<std::size_t> input_file::get_enum_lit(std::span<char> buffer) {
   field_buffer word(buffer);
-  load_skip();
-  const int c = getc();
+  const int c = take_after_skip();
   if (c == '\'') {
     if (!word.store_char(c)) return refusal::data;
     const int quoted = getc();
@@ -96,20 +92,41 @@ field_result<std::size_t> input_file::get_enum_lit(std::span<char> buffer) {
 
 namespace {
 
-/// The word without the spaces around it, in capitals unless it is the
-/// quoted form; nothing for an empty word.
-std::optional<std::string> normalize_string(std::string_view word) {
-  const auto first = word.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::nullopt;
-  std::string text(word.substr(first, word.find_last_not_of(' ') + 1 - first));
-  if (text.front() == '\'') return text;
-  for (char& ch : text) {
-    const int c = static_cast<unsigned char>(ch);
-    if ((c >= 'a' && c <= 'z') || (c >= 224 && c <= 246) || (c >= 248 && c <= 254)) {
-      ch = static_cast<char>(c - 32);
+// A name whose entries in an 8-bit index table both lie in 1..255 is at
+// most 254 characters long, so a longer word equals no name.
+constexpr std::size_t longest_name = 254;
+
+/// A normalized word: the characters compared with the names.
+class normalized_word {
+ public:
+  std::string_view text() const noexcept { return {chars_.data(), length_}; }
+
+  /// Makes `word`, which is not empty and fits, the normalized word: in
+  /// capitals unless it is the quoted form.
+  void assign(std::string_view word) noexcept {
+    length_ = word.size();
+    const bool quoted = word.front() == '\'';
+    for (std::size_t i = 0; i < length_; ++i) {
+      const int c = static_cast<unsigned char>(word[i]);
+      const bool small = (c >= 'a' && c <= 'z') || (c >= 224 && c <= 246) || (c >= 248 && c <= 254);
+      chars_[i] = static_cast<char>(small && !quoted ? c - 32 : c);
     }
   }
-  return text;
+
+ private:
+  std::array<char, longest_name> chars_;  // filled only as far as assigned
+  std::size_t length_ = 0;
+};
+
+/// Leaves out the spaces around the word and makes it `normalized`; false
+/// for a word that is empty without them, or too long for any name.
+bool normalize_string(std::string_view word, normalized_word& normalized) noexcept {
+  const auto first = word.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  word = word.substr(first, word.find_last_not_of(' ') + 1 - first);
+  if (word.size() > longest_name) return false;
+  normalized.assign(word);
+  return true;
 }
 
 }  // namespace
@@ -117,10 +134,10 @@ std::optional<std::string> normalize_string(std::string_view word) {
 field_result<std::int32_t> value_enumeration_8(std::string_view names,
                                                std::span<const std::uint8_t> starts,
                                                std::int32_t last, std::string_view word) {
-  const auto normalized = normalize_string(word);
-  if (!normalized) return refusal::range;
+  normalized_word normalized;
+  if (!normalize_string(word, normalized)) return refusal::range;
   for (std::int32_t j = 0; j <= last; ++j) {
-    if (name_at(static_cast<std::size_t>(j), names, starts) == *normalized) return j;
+    if (name_at(static_cast<std::size_t>(j), names, starts) == normalized.text()) return j;
   }
   return refusal::range;
 }

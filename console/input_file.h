@@ -37,19 +37,34 @@ class input_file {
   /// refuses the word as a data error; the rest of the word stays unread.
   field_result<std::size_t> get_enum_lit(std::span<char> buffer);
 
-  /// The next character (0..255) or `end_of_input`.
-  int getc();
+  /// The next character (0..255) or `end_of_input`. Every character the
+  /// reader takes comes through here, so it is inline and its refusals are
+  /// raised out of line.
+  int getc() {
+    if (!open_ || mode_ != file_mode::input) [[unlikely]] refuse_use();
+    const int c = stream_.read();
+    if (c == read_failure) [[unlikely]] refuse_read();
+    return c;
+  }
   /// Makes `c` the next character read; the end of input is not pushed back.
-  void ungetc(int c);
+  void ungetc(int c) {
+    if (c != end_of_input && !stream_.push_back(c)) [[unlikely]] refuse_push_back();
+  }
   /// Consumes blanks, line feeds and, on a regular file, form feeds, and
   /// leaves the first other character unread; the end of input raises
   /// `end_error`.
   void load_skip();
+  /// `load_skip` and then `getc`: the first character of a field, read.
+  int take_after_skip();
 
   /// Ends the use of the file; every later operation raises `status_error`.
   void close() noexcept { open_ = false; }
 
  private:
+  [[noreturn]] void refuse_use() const;
+  [[noreturn]] static void refuse_read();
+  [[noreturn]] static void refuse_push_back();
+
   input_stream& stream_;
   file_mode mode_;
   bool regular_;

@@ -3,6 +3,12 @@
 // push-back that may be refused, and whether the stream is a regular disk
 // file. The program's stream is `fd_input_stream`; tests use
 // `memory_input_stream`.
+//
+// The reader takes every character through `read`, so its common case is
+// inline: a stream may hand out a run of plain characters that `read` gives
+// one by one without a call, and is asked for more (`underflow`) only when
+// the run is used up. A stream that must see every read, as a test stream
+// that refuses the n-th, hands out nothing.
 #pragma once
 
 namespace console {
@@ -16,12 +22,48 @@ class input_stream {
   virtual ~input_stream() = default;
 
   /// The next character, `end_of_input` or `read_failure`.
-  virtual int read() noexcept = 0;
+  int read() noexcept {
+    if (next_ != last_) return *next_++;
+    return underflow();
+  }
 
-  /// Makes `c`, the character just read, the next one read; false if refused.
-  virtual bool push_back(int c) noexcept = 0;
+  /// Makes `c`, the character just read, the next one read; false if refused,
+  /// as a second push-back before the first is read again is. The common
+  /// case, the last character handed out, just steps back over it.
+  bool push_back(int c) noexcept {
+    if (next_ == stepped_back_ && next_ != nullptr) return false;
+    if (next_ != first_ && next_[-1] == c) {
+      stepped_back_ = --next_;
+      return true;
+    }
+    return put_back(c);
+  }
 
   virtual bool is_regular_file() const noexcept = 0;
+
+ protected:
+  /// Makes [first, last) the characters that `read` gives next, in order.
+  void hand_out(const unsigned char* first, const unsigned char* last) noexcept {
+    first_ = first;
+    next_ = first;
+    last_ = last;
+    stepped_back_ = nullptr;
+  }
+  /// The next character handed out, and the end of what was handed out.
+  const unsigned char* handed_next() const noexcept { return next_; }
+  const unsigned char* handed_last() const noexcept { return last_; }
+
+ private:
+  /// The next character once everything handed out has been read.
+  virtual int underflow() noexcept = 0;
+  /// A push-back that is not a step back over the run handed out.
+  virtual bool put_back(int c) noexcept = 0;
+
+  const unsigned char* first_ = nullptr;
+  const unsigned char* next_ = nullptr;
+  const unsigned char* last_ = nullptr;
+  // Where a step back left `next_`, until the next hand-out.
+  const unsigned char* stepped_back_ = nullptr;
 };
 
 }  // namespace console

@@ -19,23 +19,6 @@ class memory_input_stream final : public console::input_stream {
   void refuse_read(std::size_t n) { refused_read_ = n; }
   void refuse_push_back(std::size_t n) { refused_push_back_ = n; }
 
-  int read() noexcept override {
-    if (++reads_ == refused_read_) return console::read_failure;
-    if (pushed_ >= 0) {
-      const int c = pushed_;
-      pushed_ = -1;
-      return c;
-    }
-    if (next_ == bytes_.size()) return console::end_of_input;
-    return static_cast<unsigned char>(bytes_[next_++]);
-  }
-
-  bool push_back(int c) noexcept override {
-    if (++push_backs_ == refused_push_back_ || pushed_ >= 0) return false;
-    pushed_ = c;
-    return true;
-  }
-
   bool is_regular_file() const noexcept override { return regular_; }
 
   /// The characters not read yet, a pushed-back one first.
@@ -48,6 +31,25 @@ class memory_input_stream final : public console::input_stream {
   std::size_t consumed() const { return next_ - (pushed_ >= 0 ? 1 : 0); }
 
  private:
+  // Nothing is handed out, so every read and push-back comes here and can
+  // be refused.
+  int underflow() noexcept override {
+    if (++reads_ == refused_read_) return console::read_failure;
+    if (pushed_ >= 0) {
+      const int c = pushed_;
+      pushed_ = -1;
+      return c;
+    }
+    if (next_ == bytes_.size()) return console::end_of_input;
+    return static_cast<unsigned char>(bytes_[next_++]);
+  }
+
+  bool put_back(int c) noexcept override {
+    if (++push_backs_ == refused_push_back_ || pushed_ >= 0) return false;
+    pushed_ = c;
+    return true;
+  }
+
   std::string bytes_;
   bool regular_;
   std::size_t next_ = 0;

@@ -39,7 +39,11 @@ inline void sweep_refusals(const std::string& input, bool regular_file,
         continue;
       }
       completed = true;
-      EXPECT_GT(n, 1u);
+      // Every operation reads, so refusing its first read must have been
+      // met; an operation may push nothing back.
+      if (refuse == &memory_input_stream::refuse_read) {
+        EXPECT_GT(n, 1u);
+      }
       EXPECT_EQ(got, expected);
       EXPECT_EQ(stream.unread(), unread);
     }
