@@ -360,6 +360,31 @@ TEST(FdInputStream, PushBackHoldsOneCharacter) {
   EXPECT_EQ(read_to_end(stream), "");
 }
 
+// Pushing back the character just read, at every point of an input with
+// line ends and lone carriage returns, gives back exactly what followed it; a
+// second push-back before it is read again is refused. The long input puts
+// carriage returns and line ends on both sides of the end of one read(2).
+TEST(FdInputStream, PushBackAtEveryPoint) {
+  std::string long_bytes(64 * 1024 - 3, 'x');
+  long_bytes += "\r\n\r\ra\r\nb\r";
+  const std::string inputs[] = {"ab\r\ncd\re\r\r\nf\n", long_bytes};
+  for (const auto& bytes : inputs) {
+    const std::string delivered = with_line_feeds(bytes);
+    const std::size_t from = delivered.size() > 64 ? delivered.size() - 12 : 1;
+    for (std::size_t k = from; k <= delivered.size(); ++k) {
+      SCOPED_TRACE("push-back after " + std::to_string(k) + " characters");
+      descriptor fd(temporary_file_with(bytes));
+      console::fd_input_stream stream(fd.get());
+      int last = 0;
+      for (std::size_t i = 0; i < k; ++i) last = stream.read();
+      ASSERT_EQ(last, static_cast<unsigned char>(delivered[k - 1]));
+      EXPECT_TRUE(stream.push_back(last));
+      EXPECT_FALSE(stream.push_back(last));
+      EXPECT_TRUE(same_text(read_to_end(stream, bytes.size() + 1), delivered.substr(k - 1)));
+    }
+  }
+}
+
 // A pushed-back character comes first even after the end, which stays final.
 TEST(FdInputStream, PushBackAfterTheEnd) {
   descriptor fd(descriptor_with(source::pipe, ""));
