@@ -1,5 +1,6 @@
 #include "console/input_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -11,7 +12,10 @@
 namespace console {
 
 input_file::input_file(input_stream& stream, file_mode mode) noexcept
-    : stream_(stream), mode_(mode), regular_(stream.is_regular_file()) {}
+    : stream_(stream),
+      mode_(mode),
+      regular_(stream.is_regular_file()),
+      readable_(mode == file_mode::input) {}
 
 void input_file::refuse_use() const {
   if (!open_) throw status_error("input file not open");
@@ -45,7 +49,7 @@ void input_file::skip_line(std::int32_t spacing) {
   for (std::int32_t i = 0; i < spacing; ++i) {
     int c = getc();
     if (c == end_of_input) throw end_error("skip_line: end of input");
-    while (!is_line_terminator(c) && c != end_of_input) c = getc();
+    if (!is_line_terminator(c)) c = read_through('\n');
     // On a disk file a page ends with a form feed after its last line end,
     // and it goes with that line.
     if (regular_) {
@@ -105,15 +109,27 @@ class normalized_word {
   /// capitals unless it is the quoted form.
   void assign(std::string_view word) noexcept {
     length_ = word.size();
-    const bool quoted = word.front() == '\'';
+    if (word.front() == '\'') {
+      std::copy(word.begin(), word.end(), chars_.begin());
+      return;
+    }
     for (std::size_t i = 0; i < length_; ++i) {
-      const int c = static_cast<unsigned char>(word[i]);
-      const bool small = (c >= 'a' && c <= 'z') || (c >= 224 && c <= 246) || (c >= 248 && c <= 254);
-      chars_[i] = static_cast<char>(small && !quoted ? c - 32 : c);
+      chars_[i] = capitals[static_cast<unsigned char>(word[i])];
     }
   }
 
  private:
+  // The capital of every code: a to z and the small letters 224..246 and
+  // 248..254 are 32 below theirs; every other code is its own.
+  static constexpr std::array<char, 256> capitals = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+      const bool small = (c >= 'a' && c <= 'z') || (c >= 224 && c <= 246) || (c >= 248 && c <= 254);
+      table[static_cast<std::size_t>(c)] = static_cast<char>(small ? c - 32 : c);
+    }
+    return table;
+  }();
+
   std::array<char, longest_name> chars_;  // filled only as far as assigned
   std::size_t length_ = 0;
 };

@@ -41,10 +41,18 @@ class input_file {
   /// reader takes comes through here, so it is inline and its refusals are
   /// raised out of line.
   int getc() {
-    if (!open_ || mode_ != file_mode::input) [[unlikely]] refuse_use();
+    if (!readable_) [[unlikely]] refuse_use();
     const int c = stream_.read();
     if (c == read_failure) [[unlikely]] refuse_read();
     return c;
+  }
+  /// Reads on through the next `c` as `getc` would: returns `c`, or
+  /// `end_of_input` when the input ends first.
+  int read_through(int c) {
+    if (!readable_) [[unlikely]] refuse_use();
+    const int got = stream_.read_through(c);
+    if (got == read_failure) [[unlikely]] refuse_read();
+    return got;
   }
   /// Makes `c` the next character read; the end of input is not pushed back.
   void ungetc(int c) {
@@ -58,7 +66,10 @@ class input_file {
   int take_after_skip();
 
   /// Ends the use of the file; every later operation raises `status_error`.
-  void close() noexcept { open_ = false; }
+  void close() noexcept {
+    open_ = false;
+    readable_ = false;
+  }
 
  private:
   [[noreturn]] void refuse_use() const;
@@ -69,6 +80,7 @@ class input_file {
   file_mode mode_;
   bool regular_;
   bool open_ = true;
+  bool readable_;  // open, and for input: what every read checks first
 };
 
 /// The position (0..last) of the name equal to `word`, ignoring spaces (not

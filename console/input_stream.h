@@ -11,6 +11,9 @@
 // that refuses the n-th, hands out nothing.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
 namespace console {
 
 /// What `input_stream::read` returns besides a character 0..255.
@@ -25,6 +28,25 @@ class input_stream {
   int read() noexcept {
     if (next_ != last_) return *next_++;
     return underflow();
+  }
+
+  /// Reads on up to and including the next `c`: returns `c`, or the end of
+  /// input or a read failure met first. The same as `read` until one of them
+  /// comes, but the run handed out is searched at once.
+  int read_through(int c) noexcept {
+    for (;;) {
+      if (next_ != last_) {
+        const auto* found = static_cast<const unsigned char*>(
+            std::memchr(next_, c, static_cast<std::size_t>(last_ - next_)));
+        if (found != nullptr) {
+          next_ = found + 1;
+          return c;
+        }
+        next_ = last_;
+      }
+      const int got = underflow();
+      if (got == c || got < 0) return got;
+    }
   }
 
   /// Makes `c`, the character just read, the next one read; false if refused,

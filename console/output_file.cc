@@ -31,11 +31,15 @@ void check_width(std::int32_t width) {
 
 output_file::output_file(output_stream& stream, file_mode mode, std::int32_t line_length,
                          std::int32_t page_length)
-    : stream_(stream), mode_(mode), line_length_(line_length), page_length_(page_length) {}
+    : stream_(stream),
+      mode_(mode),
+      writable_(mode != file_mode::input),
+      line_length_(line_length),
+      page_length_(page_length) {}
 
-void output_file::check_writable() const {
+void output_file::refuse_use() const {
   if (!open_) throw status_error("output file not open");
-  if (mode_ == file_mode::input) throw mode_error("output to a file open for input");
+  throw mode_error("output to a file open for input");
 }
 
 void output_file::write_block(std::string_view block, const char* where) {
@@ -176,6 +180,7 @@ std::optional<device_error> output_file::close() noexcept {
   std::optional<device_error> refused;
   if (open_ && mode_ == file_mode::output) refused = terminate_line();
   open_ = false;
+  writable_ = false;
   return refused;
 }
 

@@ -74,13 +74,18 @@ class output_file {
   std::int32_t page_length() const noexcept { return page_length_; }
 
  private:
-  void check_writable() const;
+  /// Every request checks first that the file is open and not for input.
+  void check_writable() const {
+    if (!writable_) [[unlikely]] refuse_use();
+  }
+  [[noreturn]] void refuse_use() const;
   void write_block(std::string_view block, const char* where);
   bool write_line_end() noexcept;
 
   output_stream& stream_;
   file_mode mode_;
   bool open_ = true;
+  bool writable_;
   std::int32_t col_ = 1;
   std::int32_t line_ = 1;
   std::int32_t page_ = 1;

@@ -385,6 +385,32 @@ TEST(FdInputStream, PushBackAtEveryPoint) {
   }
 }
 
+// Reading through each line end in turn stops right after it, whether it was
+// a line feed or a carriage return and line feed, and across the end of one
+// read(2); after the last, the end of input comes.
+TEST(FdInputStream, ReadThroughLineEnds) {
+  std::string long_bytes(64 * 1024 - 2, 'x');
+  long_bytes += "\r\nab\rc\n\r\r\nd";
+  const std::string inputs[] = {"ab\r\ncd\re\n\r\r\nf", long_bytes, "\n\n"};
+  for (const auto& bytes : inputs) {
+    const std::string delivered = with_line_feeds(bytes);
+    descriptor fd(temporary_file_with(bytes));
+    console::fd_input_stream stream(fd.get());
+    for (std::size_t at = delivered.find('\n'); at != std::string::npos;
+         at = delivered.find('\n', at + 1)) {
+      SCOPED_TRACE("line end at " + std::to_string(at));
+      ASSERT_EQ(stream.read_through('\n'), '\n');
+      const int next = stream.read();
+      ASSERT_EQ(next, at + 1 < delivered.size() ? static_cast<unsigned char>(delivered[at + 1])
+                                                : console::end_of_input);
+      if (next >= 0) {
+        EXPECT_TRUE(stream.push_back(next));
+      }
+    }
+    EXPECT_EQ(stream.read_through('\n'), console::end_of_input);
+  }
+}
+
 // A pushed-back character comes first even after the end, which stays final.
 TEST(FdInputStream, PushBackAfterTheEnd) {
   descriptor fd(descriptor_with(source::pipe, ""));
