@@ -28,11 +28,17 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   return lines;
 }
 
-void expect_answered(const outcome& got) {
+/// A run that ended by itself with `status` and `err` on standard error.
+void expect_end(const outcome& got, const std::string& err, int status) {
   ASSERT_FALSE(got.timed_out) << "killed after " << hard_timeout.count() << " s";
-  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.err, err);
   ASSERT_TRUE(got.exited()) << "ended by signal " << got.signal_number();
-  EXPECT_EQ(got.exit_code(), 0);
+  EXPECT_EQ(got.exit_code(), status);
+}
+
+/// An answer: whole lines on standard output, status 0 and nothing else.
+void expect_answered(const outcome& got) {
+  ASSERT_NO_FATAL_FAILURE(expect_end(got, "", 0));
   ASSERT_FALSE(got.out.empty());
   EXPECT_EQ(got.out.back(), '\n') << "the last line is unfinished";
 }
@@ -98,21 +104,18 @@ class refused_answer : public testing::TestWithParam<refused_row> {};
 TEST_P(refused_answer, ends_with_the_device_error_report) {
   const refused_row& row = GetParam();
   const outcome got = run_with_arguments({row.option}, "", input_mode::pipe, row.out, "/dev/full");
-  ASSERT_FALSE(got.timed_out) << "killed after " << hard_timeout.count() << " s";
   EXPECT_EQ(got.out, "");
-  EXPECT_EQ(got.err, report("CONSOLE.DEVICE_ERROR", row.message));
-  ASSERT_TRUE(got.exited()) << "ended by signal " << got.signal_number();
-  EXPECT_EQ(got.exit_code(), 1);
+  expect_end(got, report("CONSOLE.DEVICE_ERROR", row.message), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     options, refused_answer,
-    testing::Values(
-        refused_row{"help_to_a_full_device", "--help", output_mode::path, "--help: usage refused"},
-        refused_row{"help_to_a_closed_descriptor", "--help", output_mode::closed,
-                    "--help: usage refused"},
-        refused_row{"version_to_a_full_device", "--version", output_mode::path,
-                    "--version: version refused"}),
+    testing::Values(refused_row{"help_to_a_full_device", "--help", output_mode::path,
+                                "--help: usage refused"},
+                    refused_row{"help_to_a_closed_descriptor", "--help", output_mode::closed,
+                                "--help: usage refused"},
+                    refused_row{"version_to_a_full_device", "--version", output_mode::path,
+                                "--version: version refused"}),
     [](const testing::TestParamInfo<refused_row>& info) { return std::string(info.param.name); });
 
 // Every other argument list, on a whole dialogue and on one that the end of
@@ -163,19 +166,17 @@ class ignored_argument_list
 TEST_P(ignored_argument_list, runs_the_dialogue_as_without_arguments) {
   const auto& [args, dialogue] = GetParam();
   const outcome got = run_with_arguments(args.arguments, dialogue.input);
-  ASSERT_FALSE(got.timed_out) << "killed after " << hard_timeout.count() << " s";
   EXPECT_EQ(got.out, dialogue.out);
-  EXPECT_EQ(got.err, dialogue.err);
-  ASSERT_TRUE(got.exited()) << "ended by signal " << got.signal_number();
-  EXPECT_EQ(got.exit_code(), dialogue.status);
+  expect_end(got, dialogue.err, dialogue.status);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    arguments, ignored_argument_list,
-    testing::Combine(testing::ValuesIn(ignored_arguments), testing::ValuesIn(dialogues())),
-    [](const testing::TestParamInfo<ignored_argument_list::ParamType>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(arguments, ignored_argument_list,
+                         testing::Combine(testing::ValuesIn(ignored_arguments),
+                                          testing::ValuesIn(dialogues())),
+                         [](const testing::TestParamInfo<ignored_argument_list::ParamType>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace morvante_e2e
