@@ -1,13 +1,16 @@
 // The process entry: start-up, the dialogue once, the finalisation, and
 // status 0; an unhandled failure ends through the failure report instead.
+// `--help` or `--version` alone is answered in place of the dialogue.
 #include "dialogue/main_procedure.h"
+#include "frame/command_line.h"
 #include "frame/failure_report.h"
 #include "frame/open_files.h"
 #include "frame/startup.h"
 
-int main() {
+int main(int argc, char* argv[]) {
   frame::initialize();
   try {
+    if (frame::answer_command_line(argc, argv)) return 0;
     frame::initialize_program();
     dialogue::main_procedure();
   } catch (...) {

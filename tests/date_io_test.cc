@@ -71,7 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
         put_row{date_of(31, month::december, 2100), {"31", " ", "DECEMBER", " ", "2100"}},
         put_row{date_of(1, month::january, 1700), {"1", " ", "JANUARY", " ", "1700"}},
         put_row{date_of(29, month::february, 2000), {"29", " ", "FEBRUARY", " ", "2000"}},
-        put_row{date_of(10, month::may, 1999), {"10", " ", "MAY", " ", "1999"}}));
+        put_row{date_of(10, month::may, 1999), {"10", " ", "MAY", " ", "1999"}}),
+    [](const testing::TestParamInfo<put_row>& info) {
+      const blocks& w = info.param.writes;
+      return w[0] + "_" + w[2] + "_" + w[4];
+    });
 
 class DatePrinting : public testing_support::current_files_fixture {};
 

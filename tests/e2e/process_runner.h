@@ -33,6 +33,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace morvante_e2e {
 
@@ -103,10 +104,15 @@ inline void reset_signals_in_child() noexcept {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-[[noreturn]] inline void exec_program_in_child() noexcept {
-  char* const argv[] = {const_cast<char*>(program_path), nullptr};
+/// `argv` is the program's path, its arguments and a null pointer.
+[[noreturn]] inline void exec_program_in_child(char* const argv[]) noexcept {
   ::execv(program_path, argv);
   _exit(127);
+}
+
+[[noreturn]] inline void exec_program_in_child() noexcept {
+  char* const argv[] = {const_cast<char*>(program_path), nullptr};
+  exec_program_in_child(argv);
 }
 
 /// A write to a child that closed its input must fail with EPIPE, not kill
@@ -172,10 +178,16 @@ class child_process {
   /// Starts the program. With input_mode::pipe the input pipe stays open
   /// until close_input or finish; `input` is written to it as the child
   /// reads. With input_mode::regular_file `input` is the whole file.
+  /// `arguments` follow the program's path in its argument list.
   explicit child_process(input_mode in, std::string_view input = {},
-                         output_mode out = output_mode::pipe, std::string output_path = {})
+                         output_mode out = output_mode::pipe, std::string output_path = {},
+                         std::vector<std::string> arguments = {})
       : deadline_(steady::now() + hard_timeout) {
     detail::ignore_sigpipe();
+    // Built before the fork: the child may not allocate.
+    std::vector<char*> argv{const_cast<char*>(program_path)};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     int child_in = -1;
     int child_out = -1;
     int child_err = -1;
@@ -228,7 +240,7 @@ class child_process {
         if (in == input_mode::closed) ::close(STDIN_FILENO);
         if (out == output_mode::closed) ::close(STDOUT_FILENO);
         detail::reset_signals_in_child();
-        detail::exec_program_in_child();
+        detail::exec_program_in_child(argv.data());
       }
     } catch (...) {
       detail::close_fd(child_in);
@@ -374,6 +386,15 @@ class child_process {
 inline outcome run(std::string_view input, input_mode in = input_mode::pipe,
                    output_mode out = output_mode::pipe, std::string output_path = {}) {
   child_process child(in, input, out, std::move(output_path));
+  return child.finish();
+}
+
+/// The same with `arguments` after the program's path.
+inline outcome run_with_arguments(std::vector<std::string> arguments, std::string_view input,
+                                  input_mode in = input_mode::pipe,
+                                  output_mode out = output_mode::pipe,
+                                  std::string output_path = {}) {
+  child_process child(in, input, out, std::move(output_path), std::move(arguments));
   return child.finish();
 }
 

@@ -1,6 +1,9 @@
 # What `cpack -G DEB` makes from the build: one package named morvante that
-# holds the program and its man page where Debian puts them, in the section
-# utils, and depends on the C and C++ run-time libraries.
+# holds the program, stripped, its man page and, in its documentation
+# folder, the copyright and the changelog where Debian puts them; the man
+# page and the changelog compressed with gzip -9n; in the section utils,
+# depending on the C and C++ run-time libraries; and, when lintian is
+# installed, without one error or warning from it.
 #
 #   cmake -DCPACK=<cpack> -DBUILD_DIR=<build> -DOUT=<empty folder> -P deb_package.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -28,10 +31,12 @@ endif()
 set(failed "")
 execute_process(COMMAND "${DPKG_DEB}" --contents "${packages}" OUTPUT_VARIABLE contents
                 RESULT_VARIABLE status)
-foreach(file ./usr/bin/morvante ./usr/share/man/man1/morvante.1)
-  string(FIND "${contents}" " ${file}\n" at)
+set(program usr/bin/morvante)
+set(compressed usr/share/man/man1/morvante.1.gz usr/share/doc/morvante/changelog.gz)
+foreach(file ${program} ${compressed} usr/share/doc/morvante/copyright)
+  string(FIND "${contents}" " ./${file}\n" at)
   if(at EQUAL -1)
-    string(APPEND failed "the package lacks ${file}\n")
+    string(APPEND failed "the package lacks /${file}\n")
   endif()
 endforeach()
 
@@ -53,6 +58,51 @@ foreach(row IN LISTS fields)
     string(APPEND failed "${field} is [${value}], without ${text}\n")
   endif()
 endforeach()
+
+set(root "${OUT}/root")
+execute_process(COMMAND "${DPKG_DEB}" --extract "${packages}" "${root}")
+
+# gzip -9n: the deflate method, no flags (so no file name), a zero time stamp
+# and the mark of the best compression.
+foreach(file ${compressed})
+  if(EXISTS "${root}/${file}")
+    file(READ "${root}/${file}" header LIMIT 9 HEX)
+    if(NOT header STREQUAL "1f8b08000000000002")
+      string(APPEND failed "/${file} is not compressed with gzip -9n: header ${header}\n")
+    endif()
+  endif()
+endforeach()
+
+# The changelog's latest entry is the package's version.
+find_program(GZIP gzip)
+execute_process(COMMAND "${DPKG_DEB}" --field "${packages}" Version OUTPUT_VARIABLE version
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND "${GZIP}" -dc "${root}/usr/share/doc/morvante/changelog.gz"
+                OUTPUT_VARIABLE changelog)
+string(FIND "${changelog}" "morvante (${version}) " at)
+if(NOT at EQUAL 0)
+  string(APPEND failed "the changelog does not begin with version ${version}:\n${changelog}\n")
+endif()
+
+find_program(READELF readelf)
+if(READELF)
+  execute_process(COMMAND "${READELF}" -S "${root}/${program}" OUTPUT_VARIABLE sections)
+  if(sections MATCHES "\\.symtab|\\.debug_")
+    string(APPEND failed "/${program} is not stripped\n")
+  endif()
+endif()
+
+find_program(LINTIAN lintian)
+if(LINTIAN)
+  execute_process(
+    COMMAND "${LINTIAN}" --fail-on error,warning --tag-display-limit 0 "${packages}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    string(APPEND failed "lintian (status ${status}):\n${output}${errors}\n")
+  endif()
+else()
+  message(STATUS "lintian not found: the package is not checked by it")
+endif()
 
 if(failed)
   message(FATAL_ERROR "${failed}\ncontents:\n${contents}")

@@ -1,0 +1,71 @@
+#include "frame/command_line.h"
+
+#include <unistd.h>
+
+#include <string_view>
+
+#include "console/failure.h"
+#include "console/fd_output_stream.h"
+
+namespace frame {
+
+namespace {
+
+// MORVANTE_VERSION is the project's version and MORVANTE_COPYRIGHT the
+// holder line of the licence, both handed in by the build, so the program,
+// the manual and the package say the same.
+constexpr std::string_view usage =
+    "Usage: morvante [--help | --version]\n"
+    "Read calendar dates at the console and write each one back with a remark.\n"
+    "\n"
+    "After a short banner, morvante asks for a date again and again:\n"
+    "  Enter date in format dd month yyyy (C/R terminates):\n"
+    "Type a day 1..31, a month name spelt in full in any letter case and a year\n"
+    "1700..2100, separated by blanks; the day and the year may also be written\n"
+    "as 1_999, 16#1F# or 2E3. A valid date is echoed with a remark on whether it\n"
+    "lies before, on or after 1 JANUARY 2000; a bad one gets an error line, and\n"
+    "the prompt comes again. An empty line, or the end of the input, at the\n"
+    "prompt ends the dialogue.\n"
+    "\n"
+    "  --help     display this help and exit\n"
+    "  --version  output version information and exit\n"
+    "Any other arguments are ignored.\n"
+    "\n"
+    "Exit status: 0 when the dialogue ends at the prompt; 1 when the input ends\n"
+    "anywhere else (in the middle of a date, after a line of blanks, or right\n"
+    "after a date with nothing after it) or standard input or output fails,\n"
+    "with a short report on standard error.\n"
+    "\n"
+    "Full documentation: man morvante\n";
+
+constexpr std::string_view version =
+    "morvante " MORVANTE_VERSION
+    "\n"
+    "Copyright (C) " MORVANTE_COPYRIGHT
+    "\n"
+    "License MIT: <https://opensource.org/license/mit>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+/// One write of the whole text to standard output.
+void write_answer(std::string_view text, const char* refusal) {
+  console::fd_output_stream out(STDOUT_FILENO);
+  if (!out.write(text.data(), text.size())) throw console::device_error(refusal);
+}
+
+}  // namespace
+
+bool answer_command_line(int argc, const char* const argv[]) {
+  if (argc != 2) return false;
+  const std::string_view option = argv[1];
+  if (option == "--help") {
+    write_answer(usage, "--help: usage refused");
+  } else if (option == "--version") {
+    write_answer(version, "--version: version refused");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace frame
