@@ -188,6 +188,21 @@ class scanner {
   std::size_t position_ = 0;
 };
 
+/// The value of a field of one to nine digits and nothing else, as nearly
+/// every day and year is; nothing for any other field, which the scanner
+/// reads. Nine digits always fit, so the common field needs none of the
+/// scanner's checks.
+std::optional<std::int32_t> plain_decimal(const field_buffer& field) noexcept {
+  if (field.empty() || field.size() > 9) return std::nullopt;
+  std::int32_t value = 0;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const int c = field[i];
+    if (!is_digit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 }  // namespace
 
 field_result<std::int32_t> get_int(input_file& file) {
@@ -195,6 +210,7 @@ field_result<std::int32_t> get_int(input_file& file) {
   field_buffer field(storage);
   loader(file, field).load_integer();
   if (field.overflowed()) return refusal::data;
+  if (const auto value = plain_decimal(field)) return *value;
   scanner scan(field);
   const field_result<std::int32_t> result = scan.scan_integer();
   if (result.accepted() && !scan.check_end_of_field()) return refusal::data;
