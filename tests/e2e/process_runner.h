@@ -1,8 +1,10 @@
 // Runs the real morvante program as a child process for the end-to-end
 // tests. Its standard input comes from a pipe, a regular file, a directory or
 // nothing at all; its standard output is captured through a pipe, sent to a
-// given path or closed; its standard error is always captured. Both captures
-// are drained concurrently with poll, so a full pipe never blocks the child.
+// given path or closed; its standard error is captured, or shares standard
+// output's file. Both captures are drained concurrently with poll, so a full
+// pipe never blocks the child. A `child_setup` hands down what a parent may:
+// a signal mask and a file-size limit.
 //
 // Every wait has one deadline per child (hard_timeout from its start): past
 // it the child is killed and the outcome says so, and a child still running
@@ -15,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -33,6 +36,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace morvante_e2e {
 
@@ -51,6 +55,15 @@ inline void PrintTo(input_mode mode, std::ostream* os) {
   constexpr const char* names[] = {"pipe", "regular file", "directory", "closed"};
   *os << "standard input from " << names[static_cast<int>(mode)];
 }
+
+/// What the child inherits besides its files, as a parent may hand it down:
+/// a signal mask, a file-size limit, and standard error on standard output's
+/// file (as `2>&1` gives it). The default is a fresh process's.
+struct child_setup {
+  std::vector<int> blocked_signals;
+  rlim_t file_size_limit = RLIM_INFINITY;  // bytes
+  bool error_to_output = false;
+};
 
 /// What a finished child left: its two outputs and how it ended.
 struct outcome {
@@ -97,10 +110,26 @@ inline void reset_signals_in_child() noexcept {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
-  for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGSEGV}) sigaction(s, &dfl, nullptr);
+  for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGSEGV, SIGXFSZ}) {
+    sigaction(s, &dfl, nullptr);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+/// In the child, after the signal reset: what `setup` hands down. Only
+/// async-signal-safe calls; the vector is only read.
+inline void apply_in_child(const child_setup& setup) noexcept {
+  if (setup.error_to_output) ::dup2(STDOUT_FILENO, STDERR_FILENO);
+  if (setup.file_size_limit != RLIM_INFINITY) {
+    const rlimit limit{setup.file_size_limit, setup.file_size_limit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int s : setup.blocked_signals) sigaddset(&blocked, s);
+  sigprocmask(SIG_BLOCK, &blocked, nullptr);
 }
 
 [[noreturn]] inline void exec_program_in_child() noexcept {
@@ -173,7 +202,8 @@ class child_process {
   /// until close_input or finish; `input` is written to it as the child
   /// reads. With input_mode::regular_file `input` is the whole file.
   explicit child_process(input_mode in, std::string_view input = {},
-                         output_mode out = output_mode::pipe, std::string output_path = {})
+                         output_mode out = output_mode::pipe, std::string output_path = {},
+                         const child_setup& setup = {})
       : deadline_(steady::now() + hard_timeout) {
     detail::ignore_sigpipe();
     int child_in = -1;
@@ -228,6 +258,7 @@ class child_process {
         if (in == input_mode::closed) ::close(STDIN_FILENO);
         if (out == output_mode::closed) ::close(STDOUT_FILENO);
         detail::reset_signals_in_child();
+        detail::apply_in_child(setup);
         detail::exec_program_in_child();
       }
     } catch (...) {
