@@ -16,11 +16,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -162,6 +164,28 @@ inline bool reap(pid_t pid, steady::time_point deadline, int& status) {
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return false;
+}
+
+/// A pseudo-terminal whose line mode `set_mode` adjusts; both descriptors
+/// above the standard ones, close-on-exec.
+struct terminal_pair {
+  int master = -1;
+  int slave = -1;
+};
+
+template <class Adjust>
+terminal_pair open_terminal(Adjust set_mode) {
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) fail("openpty");
+  terminal_pair pair;
+  pair.master = lift(master);
+  pair.slave = lift(slave);
+  termios mode{};
+  if (::tcgetattr(pair.slave, &mode) != 0) fail("tcgetattr");
+  set_mode(mode);
+  if (::tcsetattr(pair.slave, TCSANOW, &mode) != 0) fail("tcsetattr");
+  return pair;
 }
 
 /// The state letter of /proc/<pid>/stat ('R', 'S', ...), or 0.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <termios.h>
@@ -44,15 +43,9 @@ class slow_terminal {
  public:
   explicit slow_terminal(const std::string& input) : deadline_(steady::now() + hard_timeout) {
     detail::ignore_sigpipe();
-    int master = -1;
-    int slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) detail::fail("openpty");
-    master_ = detail::lift(master);
-    slave = detail::lift(slave);
-    termios mode{};
-    if (::tcgetattr(slave, &mode) != 0) detail::fail("tcgetattr");
-    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    if (::tcsetattr(slave, TCSANOW, &mode) != 0) detail::fail("tcsetattr");
+    const auto [master, slave] = detail::open_terminal(
+        [](termios& mode) { mode.c_oflag &= ~static_cast<tcflag_t>(OPOST); });
+    master_ = master;
     const int in = detail::regular_file_holding(input);
     int ends[2];
     if (::pipe(ends) != 0) detail::fail("pipe");
