@@ -1,8 +1,8 @@
 // The floor of the whole-program benchmark: replays a block file recorded
 // from a run of morvante (write_capture.cc), making the same write calls with
-// the same bytes on standard output, each retried on EINTR and checked for a
-// short write as the program's own output stream does. Nothing else: its time
-// is what those calls cost.
+// the same bytes on standard output, each through the program's own output
+// stream (EINTR retried, the rest written after a partial count). Nothing
+// else: its time is what those calls cost.
 //
 //   write_floor BLOCKS          replay
 //   write_floor --load BLOCKS   load the file only, to show what loading costs
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench/block_file.h"
+#include "console/fd_output_stream.h"
 
 namespace {
 
@@ -36,14 +37,6 @@ bool load(const char* path, std::string& file) {
   return true;
 }
 
-bool write_block(const char* data, std::size_t size) {
-  ssize_t written;
-  do {
-    written = ::write(STDOUT_FILENO, data, size);
-  } while (written < 0 && errno == EINTR);
-  return written >= 0 && static_cast<std::size_t>(written) == size;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,8 +54,9 @@ int main(int argc, char** argv) {
   std::size_t position = 0;
   const char* data = nullptr;
   std::size_t size = 0;
+  console::fd_output_stream out(STDOUT_FILENO);
   while (bench::next_block(file, position, data, size)) {
-    if (!write_block(data, size)) return 1;
+    if (!out.write(data, size)) return 1;
   }
   return position == file.size() ? 0 : 2;
 }

@@ -42,7 +42,16 @@ void install_handler() noexcept {
   action.sa_handler = error_handler;
   action.sa_flags = SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(fault, &action, nullptr);
+  sigset_t faults;
+  sigemptyset(&faults);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+    sigaction(fault, &action, nullptr);
+    sigaddset(&faults, fault);
+  }
+  // A signal mask survives exec: a parent that started the program with one
+  // of these blocked would otherwise have a real fault kill the process
+  // without the report, and a sent one wait unseen.
+  sigprocmask(SIG_UNBLOCK, &faults, nullptr);
 }
 
 }  // namespace frame

@@ -9,7 +9,8 @@
 
 namespace frame {
 
-/// Installs `error_handler` for the four faults.
+/// Installs `error_handler` for the four faults and unblocks them, whatever
+/// mask the process inherited.
 void install_handler() noexcept;
 
 }  // namespace frame

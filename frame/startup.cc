@@ -33,7 +33,11 @@ struct standard_files {
 void initialize() noexcept {
   install_handler();
   std::fesetenv(FE_DFL_ENV);
+  // A write to a vanished reader, or past the file-size limit, then fails
+  // with an error instead of killing the process: an ordinary refused write,
+  // which ends through the finalisation and the report.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void initialize_program() {

@@ -4,8 +4,9 @@
 namespace frame {
 
 /// Installs the fault hook, so that faults in the rest of the start-up are
-/// caught, resets the floating-point environment and ignores SIGPIPE, so that
-/// a write to a vanished reader is a refused write.
+/// caught, resets the floating-point environment and ignores SIGPIPE and
+/// SIGXFSZ, so that a write to a vanished reader or past the file-size limit
+/// is a refused write.
 void initialize() noexcept;
 
 /// Sets up the three standard files: their records, in the order standard

@@ -53,6 +53,11 @@ TEST(GetInt, Table) {
       {"a word after the digits", "12JANUARY ", value(12), "JANUARY "},
       {"a carriage return ends the field", "12\r\n", value(12), "\r\n"},
       {"no digit", "x ", range_failure_out, "x "},
+      // nothing is loaded past a character that cannot start a numeral
+      {"a # first", "#1# ", range_failure_out, "#1# "},
+      {"a : first", ":1: ", range_failure_out, ":1: "},
+      {"an E first", "E1 ", range_failure_out, "E1 "},
+      {"an e first", "e1 ", range_failure_out, "e1 "},
 
       // underscores
       {"underscore between digits", "1_000 ", value(1000), " "},
@@ -72,6 +77,8 @@ TEST(GetInt, Table) {
       // based literals
       {"base 16 with #", "16#1F# ", value(31), " "},
       {"base 16, small letters", "16#1f# ", value(31), " "},
+      {"a small letter alone", "16#a# ", value(10), " "},
+      {"small letters a to e", "16#abcde# ", value(703710), " "},
       {"base 16 with :", "16:1F: ", value(31), " "},
       {"base 2", "2#1010# ", value(10), " "},
       {"underscore in the based part", "16#F_F# ", value(255), " "},
@@ -132,10 +139,16 @@ TEST(GetInt, Table) {
       {"exponent beyond 4294967295", "429496730E1 ", range_failure_out, " "},
       {"largest unsigned, times 10", "4294967295E1 ", range_failure_out, " "},
       {"2 to the 32", "2#1#E32 ", range_failure_out, " "},
+      {"minus 2 to the 32, by exponent", "-2#1#E32 ", range_failure_out, " "},
       {"3 times 2 to the 31", "2#11#E31 ", range_failure_out, " "},
       {"exponent beyond any count", "1E99999999999 ", range_failure_out, " "},
       {"exponent beyond 32 bits", "1E4294967297 ", range_failure_out, " "},
       {"exponent that would wrap 64 bits to 0", "1E18446744073709551616 ", range_failure_out,
+       " "},
+      // at or above 2^64, where a 64-bit accumulator would wrap to a small value
+      {"decimal that would wrap 64 bits to 1", "18446744073709551617 ", range_failure_out, " "},
+      {"base that would wrap 64 bits to 16", "18446744073709551632#1# ", range_failure_out, " "},
+      {"based part that would wrap 64 bits to 1", "16#10000000000000001# ", range_failure_out,
        " "},
 
       // the signed range
@@ -175,6 +188,10 @@ TEST(GetInt, Table) {
       {"a based part cut by the end", "16#1F", range_failure_out, ""},
       {"a mark at the end", "1E", data_error_out, ""},
       {"a delimiter at the end", "16#", data_error_out, ""},
+      {"only a #", "#", range_failure_out, "#"},
+      {"only a :", ":", range_failure_out, ":"},
+      {"only an E", "E", range_failure_out, "E"},
+      {"only an e", "e", range_failure_out, "e"},
   };
   for (const bool regular_file : {false, true}) {
     for (const auto& row : rows) {

@@ -109,6 +109,13 @@ TEST_F(MainProcedure, BadDateThenAFreshPromptOnTheNextLine) {
       {"31 june 2000\n", "JUNE only has 30 days"},
       {"30 february 2000\n", "February never has that many days!"},
       {"29 february 1900\n", "1900 is not a leap year!"},
+      // literals that a 64-bit accumulator would wrap to a valid day or year
+      {"18446744073709551617 march 2000\n", day_error},
+      {"18446744073709551632#1# march 2000\n", day_error},
+      {"16#10000000000000001# march 2000\n", day_error},
+      {"12 march 18446744073709553616\n", year_error},
+      {"12 march 18446744073709551626#2000#\n", year_error},
+      {"12 march 16#100000000000007D0#\n", year_error},
       // the fields spread over lines: only the last of them is discarded
       {"12\nmarch\n1699 1 may 2001\n", year_error},
   };

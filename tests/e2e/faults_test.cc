@@ -1,13 +1,19 @@
 // The real program when its surroundings fail: standard output that refuses
-// writes (a full device, a closed descriptor, a reader that goes away),
-// standard input that refuses reads (a directory, a closed descriptor), and
-// signals sent while it waits at the prompt. Each ends with one exact report
-// on standard error and status 1, except the interrupt and termination
-// signals, which end the process by the signal with no report.
+// writes (a full device, a closed descriptor, a reader that goes away, a
+// file-size limit), standard input that refuses reads (a directory, a closed
+// descriptor), and signals sent while it waits at the prompt, also when the
+// parent started it with the fault signals blocked. Each ends with one exact
+// report on standard error and status 1, except the interrupt and
+// termination signals, which end the process by the signal with no report.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/support/dialogue_texts.h"
@@ -58,6 +64,106 @@ TEST(refused_output, reader_gone_before_the_close_ends_with_the_program_failure)
                      report("FRAME.PROGRAM_FAILURE", "terminate_line: line end refused"));
 }
 
+// A regular file as standard output under a file-size limit: the write that
+// crosses it takes what fits, the next one is refused, and the process is not
+// killed for it.
+
+/// An empty regular file for the child to write to: unlinked from the start,
+/// and reached by the child's open through this process's descriptor.
+class scratch_file {
+ public:
+  scratch_file() : fd_(detail::regular_file_holding({})) {}
+  scratch_file(const scratch_file&) = delete;
+  scratch_file& operator=(const scratch_file&) = delete;
+  ~scratch_file() { detail::close_fd(fd_); }
+
+  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+  std::string contents() const {
+    std::string bytes;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+      const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) detail::fail("pread");
+      if (n == 0) return bytes;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+      at += n;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+/// Forty valid dates and the empty line: more than 4 KiB of dialogue.
+std::string forty_dates() {
+  std::string input;
+  for (int i = 0; i < 40; ++i) input += "12 march 2000\n";
+  return input + "\n";
+}
+
+std::string forty_dates_dialogue() {
+  std::string out = opening_banner();
+  for (int i = 0; i < 40; ++i) out += prompt() + ok("12 MARCH 2000", to_come);
+  return out + prompt() + closing_banner();
+}
+
+struct file_size_row {
+  rlim_t limit;
+  std::string report;
+};
+
+// Where the limit falls decides the report. Inside the remark line, or on
+// the line end after the prompt, the line stays unfinished and the close's
+// own line end is refused too: the program failure. Inside the prompt, which
+// begins a line, the close has nothing to finish: the refused write itself.
+TEST(refused_output, file_size_limit_keeps_what_fits_and_ends_through_the_report) {
+  const file_size_row rows[] = {
+      {1024, report("FRAME.PROGRAM_FAILURE", "terminate_line: line end refused")},
+      {2048, report("FRAME.PROGRAM_FAILURE", "terminate_line: line end refused")},
+      {3072, report("CONSOLE.DEVICE_ERROR", "put: string refused")},
+  };
+  const std::string dialogue = forty_dates_dialogue();
+  for (const auto& row : rows) {
+    SCOPED_TRACE("limit " + std::to_string(row.limit));
+    scratch_file file;
+    child_setup setup;
+    setup.file_size_limit = row.limit;
+    child_process child(input_mode::pipe, forty_dates(), output_mode::path, file.path(), setup);
+    const outcome got = child.finish();
+    expect_failure_end(got, "", row.report);
+    EXPECT_EQ(file.contents(), dialogue.substr(0, row.limit));
+  }
+}
+
+// Standard error on the same file: the report meets the limit as well, and a
+// refused report is lost without changing the status.
+TEST(refused_output, report_past_the_file_size_limit_is_lost_and_the_status_stays_1) {
+  struct row {
+    const char* what;
+    std::string input;
+    std::string up_to_the_limit;
+  };
+  const std::string cut_in_date = up_to_first_prompt() + std::string(line_end_at_close);
+  const row rows[] = {
+      {"dialogue past the limit", forty_dates(), forty_dates_dialogue().substr(0, 1024)},
+      // The input ends in a date; the limit lets five bytes of the report in.
+      {"report cut by the limit", "12 march", cut_in_date + end_of_input_in_field().substr(0, 5)},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    scratch_file file;
+    child_setup setup;
+    setup.file_size_limit = r.up_to_the_limit.size();
+    setup.error_to_output = true;
+    child_process child(input_mode::pipe, r.input, output_mode::path, file.path(), setup);
+    const outcome got = child.finish();
+    expect_failure_end(got, "", "");
+    EXPECT_EQ(file.contents(), r.up_to_the_limit);
+  }
+}
+
 // Standard input refused at the first read, the line-end test at the first
 // prompt: the prompt line gets its line end at the close.
 
@@ -84,6 +190,39 @@ void start_waiting_at_prompt(child_process& child) {
 TEST(signal_at_prompt, bad_memory_access_ends_through_the_storage_failure_report) {
   child_process child(input_mode::pipe);
   ASSERT_NO_FATAL_FAILURE(start_waiting_at_prompt(child));
+  child.send(SIGSEGV);
+  const outcome got = child.finish();
+  expect_failure_end(
+      got, up_to_first_prompt() + std::string(line_end_at_close),
+      report("FRAME.STORAGE_FAILURE", "stack overflow or bad memory access (SIGSEGV)"));
+}
+
+/// The signals blocked in the mask of process `pid`, as a bit set (signal s
+/// at bit s - 1).
+unsigned long long blocked_signals_of(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigBlk:", 0) == 0) {
+      unsigned long long mask = 0;
+      std::istringstream(line.substr(7)) >> std::hex >> mask;
+      return mask;
+    }
+  }
+  ADD_FAILURE() << "no SigBlk in /proc/" << pid << "/status";
+  return 0;
+}
+
+// A signal mask survives exec: started with the fault signals blocked, the
+// program unblocks them, so its hook still reports a fault.
+TEST(signal_at_prompt, fault_signals_blocked_by_the_parent_are_unblocked) {
+  child_setup setup;
+  setup.blocked_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+  child_process child(input_mode::pipe, {}, output_mode::pipe, {}, setup);
+  ASSERT_NO_FATAL_FAILURE(start_waiting_at_prompt(child));
+  const unsigned long long blocked = blocked_signals_of(child.pid());
+  for (int fault : setup.blocked_signals) {
+    EXPECT_EQ(blocked & (1ULL << (fault - 1)), 0U) << "signal " << fault << " still blocked";
+  }
   child.send(SIGSEGV);
   const outcome got = child.finish();
   expect_failure_end(

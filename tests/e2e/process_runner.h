@@ -1,8 +1,10 @@
 // Runs the real morvante program as a child process for the end-to-end
 // tests. Its standard input comes from a pipe, a regular file, a directory or
 // nothing at all; its standard output is captured through a pipe, sent to a
-// given path or closed; its standard error is always captured. Both captures
-// are drained concurrently with poll, so a full pipe never blocks the child.
+// given path or closed; its standard error is captured, or shares standard
+// output's file. Both captures are drained concurrently with poll, so a full
+// pipe never blocks the child. A `child_setup` hands down what a parent may:
+// a signal mask and a file-size limit.
 //
 // Every wait has one deadline per child (hard_timeout from its start): past
 // it the child is killed and the outcome says so, and a child still running
@@ -14,10 +16,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,6 +57,17 @@ inline void PrintTo(input_mode mode, std::ostream* os) {
   constexpr const char* names[] = {"pipe", "regular file", "directory", "closed"};
   *os << "standard input from " << names[static_cast<int>(mode)];
 }
+
+/// How the child is started besides its files: the arguments after the
+/// program's path, and what a parent may hand it down: a signal mask, a
+/// file-size limit, and standard error on standard output's file (as `2>&1`
+/// gives it). The default is a fresh process's, with no arguments.
+struct child_setup {
+  std::vector<std::string> arguments;
+  std::vector<int> blocked_signals;
+  rlim_t file_size_limit = RLIM_INFINITY;  // bytes
+  bool error_to_output = false;
+};
 
 /// What a finished child left: its two outputs and how it ended.
 struct outcome {
@@ -98,10 +114,26 @@ inline void reset_signals_in_child() noexcept {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
-  for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGSEGV}) sigaction(s, &dfl, nullptr);
+  for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGSEGV, SIGXFSZ}) {
+    sigaction(s, &dfl, nullptr);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+/// In the child, after the signal reset: what `setup` hands down. Only
+/// async-signal-safe calls; the vector is only read.
+inline void apply_in_child(const child_setup& setup) noexcept {
+  if (setup.error_to_output) ::dup2(STDOUT_FILENO, STDERR_FILENO);
+  if (setup.file_size_limit != RLIM_INFINITY) {
+    const rlimit limit{setup.file_size_limit, setup.file_size_limit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int s : setup.blocked_signals) sigaddset(&blocked, s);
+  sigprocmask(SIG_BLOCK, &blocked, nullptr);
 }
 
 /// `argv` is the program's path, its arguments and a null pointer.
@@ -141,6 +173,28 @@ inline bool reap(pid_t pid, steady::time_point deadline, int& status) {
   return false;
 }
 
+/// A pseudo-terminal whose line mode `set_mode` adjusts; both descriptors
+/// above the standard ones, close-on-exec.
+struct terminal_pair {
+  int master = -1;
+  int slave = -1;
+};
+
+template <class Adjust>
+terminal_pair open_terminal(Adjust set_mode) {
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) fail("openpty");
+  terminal_pair pair;
+  pair.master = lift(master);
+  pair.slave = lift(slave);
+  termios mode{};
+  if (::tcgetattr(pair.slave, &mode) != 0) fail("tcgetattr");
+  set_mode(mode);
+  if (::tcsetattr(pair.slave, TCSANOW, &mode) != 0) fail("tcsetattr");
+  return pair;
+}
+
 /// The state letter of /proc/<pid>/stat ('R', 'S', ...), or 0.
 inline char process_state(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -178,15 +232,14 @@ class child_process {
   /// Starts the program. With input_mode::pipe the input pipe stays open
   /// until close_input or finish; `input` is written to it as the child
   /// reads. With input_mode::regular_file `input` is the whole file.
-  /// `arguments` follow the program's path in its argument list.
   explicit child_process(input_mode in, std::string_view input = {},
                          output_mode out = output_mode::pipe, std::string output_path = {},
-                         std::vector<std::string> arguments = {})
+                         child_setup setup = {})
       : deadline_(steady::now() + hard_timeout) {
     detail::ignore_sigpipe();
     // Built before the fork: the child may not allocate.
     std::vector<char*> argv{const_cast<char*>(program_path)};
-    for (std::string& argument : arguments) argv.push_back(argument.data());
+    for (std::string& argument : setup.arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     int child_in = -1;
     int child_out = -1;
@@ -240,6 +293,7 @@ class child_process {
         if (in == input_mode::closed) ::close(STDIN_FILENO);
         if (out == output_mode::closed) ::close(STDOUT_FILENO);
         detail::reset_signals_in_child();
+        detail::apply_in_child(setup);
         detail::exec_program_in_child(argv.data());
       }
     } catch (...) {
@@ -394,7 +448,7 @@ inline outcome run_with_arguments(std::vector<std::string> arguments, std::strin
                                   input_mode in = input_mode::pipe,
                                   output_mode out = output_mode::pipe,
                                   std::string output_path = {}) {
-  child_process child(in, input, out, std::move(output_path), std::move(arguments));
+  child_process child(in, input, out, std::move(output_path), {.arguments = std::move(arguments)});
   return child.finish();
 }
 

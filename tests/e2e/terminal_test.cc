@@ -45,20 +45,15 @@ class terminal_session {
  public:
   terminal_session() : deadline_(steady::now() + hard_timeout) {
     detail::ignore_sigpipe();
-    int master = -1;
-    int slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) detail::fail("openpty");
-    master_ = detail::lift(master);
-    slave = detail::lift(slave);
-    termios mode{};
-    if (::tcgetattr(slave, &mode) != 0) detail::fail("tcgetattr");
-    mode.c_iflag |= ICRNL;
-    mode.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
-    mode.c_oflag |= OPOST | ONLCR;
-    mode.c_lflag |= ICANON | ECHO | ISIG;
-    mode.c_cc[VEOF] = end_of_input_key;
-    mode.c_cc[VINTR] = interrupt_key;
-    if (::tcsetattr(slave, TCSANOW, &mode) != 0) detail::fail("tcsetattr");
+    const auto [master, slave] = detail::open_terminal([](termios& mode) {
+      mode.c_iflag |= ICRNL;
+      mode.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
+      mode.c_oflag |= OPOST | ONLCR;
+      mode.c_lflag |= ICANON | ECHO | ISIG;
+      mode.c_cc[VEOF] = end_of_input_key;
+      mode.c_cc[VINTR] = interrupt_key;
+    });
+    master_ = master;
     pid_ = ::fork();
     if (pid_ < 0) detail::fail("fork");
     if (pid_ == 0) {

@@ -114,6 +114,15 @@ std::vector<transcript> transcripts() {
        normal(banner + p + ok("12 MARCH 2000", to_come) + p + closing), {}},
       {"bad_day_as_the_last_bytes", "32",
        {banner + p + refused(day_error), end_of_input_in_skip_line(), 1}, {}},
+      // A last byte that cannot start a numeral stays unread by the day's
+      // read, so discarding the line takes it, and the next prompt meets the
+      // end of input: a normal end.
+      {"number_sign_as_the_last_byte", "#",
+       normal(banner + p + refused(day_error) + p + closing), {}},
+      {"colon_as_the_last_byte", ":", normal(banner + p + refused(day_error) + p + closing), {}},
+      {"capital_e_as_the_last_byte", "E",
+       normal(banner + p + refused(day_error) + p + closing), {}},
+      {"small_e_as_the_last_byte", "e", normal(banner + p + refused(day_error) + p + closing), {}},
       {"line_of_blanks_then_the_end", "   \n",
        {banner + p + close_lf, end_of_input_in_field(), 1}, {}},
       {"line_of_blanks_and_an_empty_line_then_the_end", " \t\n\n",
