@@ -448,7 +448,9 @@ inline outcome run_with_arguments(std::vector<std::string> arguments, std::strin
                                   input_mode in = input_mode::pipe,
                                   output_mode out = output_mode::pipe,
                                   std::string output_path = {}) {
-  child_process child(in, input, out, std::move(output_path), {.arguments = std::move(arguments)});
+  child_setup setup;
+  setup.arguments = std::move(arguments);
+  child_process child(in, input, out, std::move(output_path), std::move(setup));
   return child.finish();
 }
 
