@@ -1,6 +1,6 @@
 # What `cpack -G DEB` makes from the build: one package named morvante that
 # holds the program and its man page where Debian puts them, in the section
-# utils, and depends on the C and C++ run-time libraries.
+# utils, and depends on the C library.
 #
 #   cmake -DCPACK=<cpack> -DBUILD_DIR=<build> -DOUT=<empty folder> -P deb_package.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -40,7 +40,6 @@ set(fields
   "Package|morvante"
   "Section|utils"
   "Depends|libc6"
-  "Depends|libstdc++6"
   "Maintainer|@"
   "Description|calendar dates")
 foreach(row IN LISTS fields)
