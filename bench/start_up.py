@@ -8,7 +8,10 @@ against `date -d 2000-03-01 > /dev/null`, 100 runs of each per round, the
 two alternating, and prints each round and the median of the rounds'
 ratios. perf runs a command before each run that puts the file's offset
 back to its start, so every run reads the date (the same command runs
-before each run of date too; its time is not counted).
+before each run of date too; its time is not counted). Everything runs on
+one CPU, which made the batches' means steadier on the virtual machine
+here: with the runs free to land on any CPU, one batch of date -d took
+0.5 ms a run and the next nearly 1 ms.
 """
 
 import os
@@ -63,8 +66,10 @@ def main():
     if answer.returncode != 0 or b"OK: of course, 29 FEBRUARY 2000" not in answer.stdout:
         sys.exit("start-up: morvante did not answer the date")
 
+    cpu = max(os.sched_getaffinity(0))
+    os.sched_setaffinity(0, {cpu})
     print(f"CPU time per run (perf stat -r {args.runs} -e task-clock,page-faults), "
-          f"{args.rounds} rounds, alternating:")
+          f"{args.rounds} rounds, alternating, all on CPU {cpu}:")
     ratios = []
     for n in range(1, args.rounds + 1):
         mine, mine_faults = perf_stat(perf, morvante, one_date, args.runs)
