@@ -5,6 +5,10 @@
 //
 //   bench_input dates COUNT [SEED]   COUNT lines, about 6 in 10 valid dates
 //   bench_input valid COUNT [SEED]   COUNT valid dates only
+//   bench_input plain COUNT [SEED]   COUNT valid dates as "day month year" in
+//                                    plain decimals, one blank apart, and no
+//                                    empty line: what date -f and strptime
+//                                    read too
 //   bench_input long-line BYTES      a bad date, then BYTES letters, no line end
 //   bench_input blanks BYTES         BYTES blanks and tabs, then one date and an
 //                                    empty line
@@ -128,16 +132,33 @@ std::string separator(random_source& random) {
   return std::string(forms[static_cast<std::size_t>(random.below(4))]);
 }
 
-std::string valid_date(random_source& random) {
+struct date_fields {
+  int day;
+  int month;  // 0..11
+  int year;
+};
+
+date_fields random_date(random_source& random) {
   const int month = random.below(12);
   const int year = 1700 + random.below(401);
   int last = month_days[static_cast<std::size_t>(month)];
   if (month == 1 && !leap(year)) last = 28;
-  const int day = 1 + random.below(last);
-  std::string line = joined({numeral(day, random), separator(random), month_word(month, random),
-                            separator(random), numeral(year, random)});
+  return {1 + random.below(last), month, year};
+}
+
+std::string valid_date(random_source& random) {
+  const date_fields date = random_date(random);
+  std::string line = joined({numeral(date.day, random), separator(random),
+                             month_word(date.month, random), separator(random),
+                             numeral(date.year, random)});
   if (random.chance(10)) line += " and more";
   return line;
+}
+
+std::string plain_date(random_source& random) {
+  const date_fields date = random_date(random);
+  return joined({std::to_string(date.day), " ", month_word(date.month, random), " ",
+                 std::to_string(date.year)});
 }
 
 std::string invalid_date(random_source& random) {
@@ -172,6 +193,15 @@ void write_dates(long count, std::uint64_t seed, int valid_percent) {
   out.add("\n");
 }
 
+void write_plain_dates(long count, std::uint64_t seed) {
+  random_source random(seed);
+  block_writer out;
+  for (long i = 0; i < count; ++i) {
+    out.add(plain_date(random));
+    out.add("\n");
+  }
+}
+
 void write_repeated(long long bytes, std::string_view pattern) {
   block_writer out;
   std::string block;
@@ -186,7 +216,7 @@ void write_repeated(long long bytes, std::string_view pattern) {
 
 int usage() {
   std::fputs(
-      "usage: bench_input dates|valid COUNT [SEED]\n"
+      "usage: bench_input dates|valid|plain COUNT [SEED]\n"
       "       bench_input long-line|blanks BYTES\n",
       stderr);
   return 2;
@@ -204,6 +234,8 @@ int main(int argc, char** argv) {
     write_dates(static_cast<long>(amount), seed, 60);
   } else if (mode == "valid") {
     write_dates(static_cast<long>(amount), seed, 100);
+  } else if (mode == "plain") {
+    write_plain_dates(static_cast<long>(amount), seed);
   } else if (mode == "long-line") {
     // The day is refused at once, and the loop throws the rest of the line
     // away; the input ends without a line end.

@@ -5,13 +5,12 @@ For each input (a mixed file and a file of valid dates, one million lines
 each by default, from bench_input), it records the write calls that morvante
 makes (the write_capture library), checks that the floor program replays
 them to the same bytes, counts the write calls (from the capture, with perf
-and with strace -c), and times morvante and the floor, alternately, with
-standard output to /dev/null and to a pipe drained by cat. Then it checks
-peak resident memory on the two 1 GiB inputs, streamed from bench_input.
+and with strace -c), samples where the time goes (perf record), times
+morvante and the floor, alternately, with standard output to /dev/null and
+to a pipe drained by cat, and takes the peak resident memory of the run.
 Everything it prints goes into bench/README.md.
 """
 
-import argparse
 import collections
 import os
 import re
@@ -19,53 +18,12 @@ import shutil
 import statistics
 import subprocess
 import sys
-import time
+
+from processes import SINKS, arguments, median_table, perf_write_count, run_timed, time_v
 
 PROMPT = b"Enter date in format dd month yyyy (C/R terminates): "
 OK = b"    OK: of course, "
 TRY_AGAIN = b"    try again ...\n"
-EXIT = b"         *** EXIT FROM MORVANTE ***\n\n\n"
-GIB = 1 << 30
-MIB = 1 << 20
-
-
-def spawn(argv, stdin, stdout, stderr=None, env=None):
-    """Starts argv with the given descriptors as 0, 1 (and 2); returns the pid."""
-    actions = [(os.POSIX_SPAWN_DUP2, stdin, 0), (os.POSIX_SPAWN_DUP2, stdout, 1)]
-    if stderr is not None:
-        actions.append((os.POSIX_SPAWN_DUP2, stderr, 2))
-    return os.posix_spawn(argv[0], argv, env if env is not None else os.environ,
-                          file_actions=actions)
-
-
-def run_timed(argv, stdin_path, sink):
-    """Runs argv once with stdin from a file, stdout to /dev/null or to a pipe
-    drained by cat; returns (seconds, exit status)."""
-    with open(stdin_path, "rb") as source, open(os.devnull, "wb") as null:
-        start = time.perf_counter()
-        if sink == "null":
-            pid = spawn(argv, source.fileno(), null.fileno())
-            _, status = os.waitpid(pid, 0)
-        else:
-            read_end, write_end = os.pipe()
-            drain = spawn([shutil.which("cat")], read_end, null.fileno())
-            pid = spawn(argv, source.fileno(), write_end)
-            os.close(read_end)
-            os.close(write_end)
-            _, status = os.waitpid(pid, 0)
-            os.waitpid(drain, 0)
-        elapsed = time.perf_counter() - start
-    return elapsed, os.waitstatus_to_exitcode(status)
-
-
-def time_v(argv, stdin, stdout):
-    """Runs argv under /usr/bin/time -v; returns (peak RSS in KiB, exit status)."""
-    done = subprocess.run(["/usr/bin/time", "-v", *argv], stdin=stdin, stdout=stdout,
-                          stderr=subprocess.PIPE, check=False)
-    text = done.stderr.decode(errors="replace")
-    rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1))
-    status = int(re.search(r"Exit status: (\d+)", text).group(1))
-    return rss, status
 
 
 def read_blocks(path):
@@ -100,21 +58,6 @@ def calls_per_attempt(blocks):
     return prompts, outcomes
 
 
-def perf_write_count(argv, stdin_path):
-    perf = shutil.which("perf")
-    if not perf:
-        return None
-    with open(stdin_path, "rb") as source:
-        done = subprocess.run([perf, "stat", "-x,", "-e", "syscalls:sys_enter_write", *argv],
-                              stdin=source, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, check=False)
-    for line in done.stderr.decode(errors="replace").splitlines():
-        fields = line.split(",")
-        if len(fields) > 2 and fields[2] == "syscalls:sys_enter_write" and fields[0].isdigit():
-            return int(fields[0])
-    return None
-
-
 def strace_write_count(argv, stdin_path, work):
     strace = shutil.which("strace")
     if not strace:
@@ -130,8 +73,12 @@ def strace_write_count(argv, stdin_path, work):
     return None
 
 
-def profile_by_library(argv, stdin_path, work):
-    """The share of morvante's time in each library, sampled by perf record."""
+def profile(argv, stdin_path, work):
+    """Where morvante's time goes, sampled by perf record over the whole
+    input: the share of each library, the share of the write calls (the C
+    library's write and everything in the kernel, where nearly all of it is
+    write; the reads of 64 KiB blocks are rare), and the rest by function.
+    Returns the lines to print, or None without perf."""
     perf = shutil.which("perf")
     if not perf:
         return None
@@ -142,12 +89,28 @@ def profile_by_library(argv, stdin_path, work):
                               stderr=subprocess.DEVNULL, check=False)
     if done.returncode != 0:
         return None
-    report = subprocess.run([perf, "report", "-i", data, "--no-children", "--sort", "dso",
-                             "--stdio", "-g", "none"], capture_output=True, text=True, check=False)
+    report = subprocess.run([perf, "report", "-i", data, "--no-children", "--fields", "overhead,dso,sym",
+                             "--stdio", "-g", "none", "--percent-limit", "0"],
+                            capture_output=True, text=True, check=False)
     os.remove(data)
-    rows = [line.split() for line in report.stdout.splitlines()
-            if line.strip() and not line.startswith("#")]
-    return ", ".join(f"{row[1]} {row[0]}" for row in rows[:6] if len(row) == 2)
+    rows = []  # (percent, library, symbol)
+    for line in report.stdout.splitlines():
+        match = re.match(r"\s*([\d.]+)%\s+(\S+)\s+\[[.k]\]\s+(.+?)\s*$", line)
+        if match:
+            rows.append((float(match.group(1)), match.group(2), match.group(3)))
+    by_library = collections.Counter()
+    for percent, library, _ in rows:
+        by_library[library] += percent
+    writes = sum(percent for percent, library, symbol in rows
+                 if library == "[kernel.kallsyms]" or symbol == "__GI___libc_write")
+    rest = [(percent, library, symbol) for percent, library, symbol in rows
+            if library != "[kernel.kallsyms]" and symbol != "__GI___libc_write"]
+    lines = ["  by library: " + ", ".join(f"{library} {percent:.2f}%"
+                                          for library, percent in by_library.most_common(6)),
+             f"  the write calls (write in the C library and the kernel): {writes:.2f}%; "
+             f"the rest, {sum(p for p, _, _ in rest):.2f}%, by function:"]
+    lines += [f"    {percent:5.2f}%  {symbol} ({library})" for percent, library, symbol in rest[:16]]
+    return lines
 
 
 def head_lines(path, count, target):
@@ -158,24 +121,12 @@ def head_lines(path, count, target):
         out.write(b"\n")
 
 
-def median_table(runs):
-    times = [seconds for seconds, _ in runs]
-    return statistics.median(times), min(times), max(times)
-
-
-def whole_program(args, name, mode):
-    work, build = args.work, args.build
+def capture(build, work, name, dates):
+    """Records morvante's write calls on `dates` and checks that the floor
+    replays them to the same bytes; returns the block file."""
     morvante = [os.path.join(build, "morvante")]
     floor = os.path.join(build, "bench", "write_floor")
-    dates = os.path.join(work, f"{name}.txt")
     blocks_path = os.path.join(work, f"{name}.blocks")
-    with open(dates, "wb") as out:
-        subprocess.run([os.path.join(build, "bench", "bench_input"), mode, str(args.lines),
-                        str(args.seed)], stdout=out, check=True)
-    print(f"\n== {name}: {args.lines:,} lines ({mode}), seed {args.seed}, "
-          f"{os.path.getsize(dates):,} bytes, ending with an empty line")
-
-    # The capture, and the floor's replay of it, byte for byte.
     env = dict(os.environ, MORVANTE_CAPTURE=blocks_path,
                LD_PRELOAD=os.path.join(build, "bench", "libwrite_capture.so"))
     out_morvante = os.path.join(work, f"{name}.morvante.out")
@@ -191,6 +142,21 @@ def whole_program(args, name, mode):
     os.remove(out_floor)
     if status != 0 or not same:
         sys.exit(f"{name}: the capture cannot serve as the floor")
+    return blocks_path
+
+
+def whole_program(args, name, mode):
+    work, build = args.work, args.build
+    morvante = [os.path.join(build, "morvante")]
+    floor = os.path.join(build, "bench", "write_floor")
+    dates = os.path.join(work, f"{name}.txt")
+    with open(dates, "wb") as out:
+        subprocess.run([os.path.join(build, "bench", "bench_input"), mode, str(args.lines),
+                        str(args.seed)], stdout=out, check=True)
+    print(f"\n== {name}: {args.lines:,} lines ({mode}), seed {args.seed}, "
+          f"{os.path.getsize(dates):,} bytes, ending with an empty line")
+
+    blocks_path = capture(build, work, name, dates)
 
     # Write calls.
     blocks = read_blocks(blocks_path)
@@ -222,16 +188,15 @@ def whole_program(args, name, mode):
         print(f"write calls (strace -c -e trace=write, whole run): {counted:,} = "
               f"{fixed} + {(counted - fixed) / attempts:.3f} per date")
     os.remove(sample)
-    head_lines(dates, args.profile_lines, sample)
-    shares = profile_by_library(morvante, sample, work)
+    shares = profile(morvante, dates, work)
     if shares:
-        print(f"time by library (perf record -e cpu-clock, first {args.profile_lines:,} lines): "
-              f"{shares}")
-    os.remove(sample)
+        print("where the time goes (perf record -e cpu-clock -F 4000, whole run, "
+              "stdout to /dev/null):")
+        print("\n".join(shares))
 
     # Time: morvante and the floor alternately, several runs each.
     print(f"time, {args.runs} runs each, alternating (median [min..max] seconds):")
-    for sink, sink_name in (("null", "stdout to /dev/null"), ("pipe", "stdout to | cat >/dev/null")):
+    for sink, sink_name in SINKS:
         results = {"morvante": [], "floor": []}
         for _ in range(args.runs):
             results["morvante"].append(run_timed(morvante, dates, sink))
@@ -254,74 +219,19 @@ def whole_program(args, name, mode):
     os.remove(dates)
 
 
-def peak_memory(args, name, mode, expected, regular_file):
-    """Runs morvante under /usr/bin/time -v on a 1 GiB input, streamed from
-    bench_input through a pipe or, when asked, from a regular file."""
-    build, work = args.build, args.work
-    generate = [os.path.join(build, "bench", "bench_input"), mode, str(args.memory_bytes)]
-    morvante = [os.path.join(build, "morvante")]
-    out_path = os.path.join(work, f"memory-{mode}.out")
-    with open(out_path, "wb") as out:
-        if regular_file:
-            big = os.path.join(work, f"memory-{mode}.input")
-            with open(big, "wb") as file:
-                subprocess.run(generate, stdout=file, check=True)
-            start = time.perf_counter()
-            with open(big, "rb") as source:
-                rss, status = time_v(morvante, source, out)
-            elapsed = time.perf_counter() - start
-            os.remove(big)
-        else:
-            start = time.perf_counter()
-            generator = subprocess.Popen(generate, stdout=subprocess.PIPE)
-            rss, status = time_v(morvante, generator.stdout, out)
-            generator.stdout.close()
-            generator.wait()
-            elapsed = time.perf_counter() - start
-    output = open(out_path, "rb").read()
-    right = status == 0 and expected in output and output.endswith(EXIT)
-    os.remove(out_path)
-    source = "regular file" if regular_file else "pipe"
-    verdict = "below 4 MiB" if rss * 1024 < 4 * MIB else "NOT below 4 MiB"
-    print(f"  {name}, from a {source}: peak RSS {rss:,} KiB ({verdict}); exit status {status}; "
-          f"output as expected: {'yes' if right else 'NO'}; {elapsed:.2f} s")
-    return rss * 1024 < 4 * MIB and right
-
-
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", required=True, help="the Release build with MORVANTE_BENCH=ON")
-    parser.add_argument("--work", required=True, help="a folder for the inputs and captures")
+    parser = arguments(__doc__)
     parser.add_argument("--lines", type=int, default=1_000_000)
     parser.add_argument("--seed", type=int, default=20000101)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--strace-lines", type=int, default=10_000)
-    parser.add_argument("--profile-lines", type=int, default=100_000)
     parser.add_argument("--strace-full", action="store_true",
                         help="also strace the whole run (minutes)")
-    parser.add_argument("--memory-bytes", type=int, default=GIB)
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
 
     whole_program(args, "mixed", "dates")
     whole_program(args, "valid", "valid")
-
-    print(f"\n== peak resident memory, inputs of {args.memory_bytes:,} bytes streamed by bench_input")
-    cases = [
-        ("a bad date, then a line of that many letters with no line end", "long-line",
-         b"    **** error: day must be in the range 1..31\n" + TRY_AGAIN),
-        ("that many blanks and tabs before a date", "blanks",
-         b"    OK: of course, 1 JANUARY 2000 is today!!\n"),
-    ]
-    good = all([peak_memory(args, name, mode, expected, False) for name, mode, expected in cases])
-    free = shutil.disk_usage(args.work).free
-    if free > 3 * args.memory_bytes:
-        good = all([peak_memory(args, name, mode, expected, True)
-                    for name, mode, expected in cases]) and good
-    else:
-        print(f"  regular files skipped: {free:,} bytes free in {args.work}")
-    if not good:
-        sys.exit("peak memory check failed")
 
 
 if __name__ == "__main__":

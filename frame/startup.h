@@ -9,6 +9,10 @@ namespace frame {
 /// is a refused write.
 void initialize() noexcept;
 
+/// Gives the floating-point unit its default environment: the one
+/// `fesetenv(FE_DFL_ENV)` sets, with every exception masked and no flag raised.
+void reset_floating_point_unit() noexcept;
+
 /// Sets up the three standard files: their records, in the order standard
 /// error, standard input, standard output; their registration for the
 /// finalisation, in the order standard input, standard output, standard

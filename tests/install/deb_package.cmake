@@ -2,8 +2,8 @@
 # holds the program, stripped, its man page and, in its documentation
 # folder, the copyright and the changelog where Debian puts them; the man
 # page and the changelog compressed with gzip -9n; in the section utils,
-# depending on the C and C++ run-time libraries; and, when lintian is
-# installed, without one error or warning from it.
+# depending on the C library alone (the C++ run time is linked in); and,
+# when lintian is installed, without one error or warning from it.
 #
 #   cmake -DCPACK=<cpack> -DBUILD_DIR=<build> -DOUT=<empty folder> -P deb_package.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -45,7 +45,6 @@ set(fields
   "Package|morvante"
   "Section|utils"
   "Depends|libc6"
-  "Depends|libstdc++6"
   "Maintainer|@"
   "Description|calendar dates")
 foreach(row IN LISTS fields)
