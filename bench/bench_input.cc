@@ -109,7 +109,8 @@ std::string numeral(int value, random_source& random) {
       if (value % 10 == 0) return joined({std::to_string(value / 10), "E1"});
       const std::string digits = std::to_string(value);
       if (digits.size() == 1) return digits;
-      return joined({std::string_view(digits).substr(0, 1), "_", std::string_view(digits).substr(1)});
+      return joined(
+          {std::string_view(digits).substr(0, 1), "_", std::string_view(digits).substr(1)});
     }
     default: return std::to_string(value);
   }
@@ -148,9 +149,9 @@ date_fields random_date(random_source& random) {
 
 std::string valid_date(random_source& random) {
   const date_fields date = random_date(random);
-  std::string line = joined({numeral(date.day, random), separator(random),
-                             month_word(date.month, random), separator(random),
-                             numeral(date.year, random)});
+  std::string line =
+      joined({numeral(date.day, random), separator(random), month_word(date.month, random),
+              separator(random), numeral(date.year, random)});
   if (random.chance(10)) line += " and more";
   return line;
 }

@@ -46,16 +46,14 @@ void read_fields(benchmark::State& state, std::string_view field, Read read) {
 }
 
 void get_int(benchmark::State& state, std::string_view field) {
-  read_fields(state, field, [](console::input_file& file) {
-    benchmark::DoNotOptimize(console::get_int(file));
-  });
+  read_fields(state, field,
+              [](console::input_file& file) { benchmark::DoNotOptimize(console::get_int(file)); });
 }
 
 /// A refused literal: the scan refuses, and everything loaded stays consumed.
 void get_int_refused(benchmark::State& state, std::string_view field) {
-  read_fields(state, field, [](console::input_file& file) {
-    benchmark::DoNotOptimize(console::get_int(file));
-  });
+  read_fields(state, field,
+              [](console::input_file& file) { benchmark::DoNotOptimize(console::get_int(file)); });
 }
 
 console::field_result<std::int32_t> read_month(console::input_file& file) {
@@ -67,17 +65,15 @@ console::field_result<std::int32_t> read_month(console::input_file& file) {
 }
 
 void month(benchmark::State& state, std::string_view field) {
-  read_fields(state, field, [](console::input_file& file) {
-    benchmark::DoNotOptimize(read_month(file));
-  });
+  read_fields(state, field,
+              [](console::input_file& file) { benchmark::DoNotOptimize(read_month(file)); });
 }
 
 /// A word that names no month: the lookup goes through the whole table and
 /// refuses.
 void month_refused(benchmark::State& state, std::string_view field) {
-  read_fields(state, field, [](console::input_file& file) {
-    benchmark::DoNotOptimize(read_month(file));
-  });
+  read_fields(state, field,
+              [](console::input_file& file) { benchmark::DoNotOptimize(read_month(file)); });
 }
 
 /// The lookup alone, on a word already read.

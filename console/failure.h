@@ -56,8 +56,7 @@ struct kind_name {
 template <kind_name Name>
 class failure_kind : public failure {
  public:
-  explicit failure_kind(std::string_view message = {}) noexcept
-      : failure(Name.chars, message) {}
+  explicit failure_kind(std::string_view message = {}) noexcept : failure(Name.chars, message) {}
 };
 
 using range_failure = failure_kind<"FRAME.RANGE_FAILURE">;

@@ -43,8 +43,8 @@ void fd_input_stream::hand_out_from(std::size_t at) noexcept {
   const unsigned char* first = buffer_.data() + at;
   const unsigned char* last = buffer_.data() + filled_;
   const void* carriage_return = std::memchr(first, '\r', static_cast<std::size_t>(last - first));
-  hand_out(first, carriage_return != nullptr ? static_cast<const unsigned char*>(carriage_return)
-                                             : last);
+  hand_out(first,
+           carriage_return != nullptr ? static_cast<const unsigned char*>(carriage_return) : last);
 }
 
 int fd_input_stream::underflow() noexcept {

@@ -41,22 +41,22 @@ class input_file {
   /// reader takes comes through here, so it is inline and its refusals are
   /// raised out of line.
   int getc() {
-    if (!readable_) [[unlikely]] refuse_use();
+    if (!readable_) refuse_use();
     const int c = stream_.read();
-    if (c == read_failure) [[unlikely]] refuse_read();
+    if (c == read_failure) refuse_read();
     return c;
   }
   /// Reads on through the next `c` as `getc` would: returns `c`, or
   /// `end_of_input` when the input ends first.
   int read_through(int c) {
-    if (!readable_) [[unlikely]] refuse_use();
+    if (!readable_) refuse_use();
     const int got = stream_.read_through(c);
-    if (got == read_failure) [[unlikely]] refuse_read();
+    if (got == read_failure) refuse_read();
     return got;
   }
   /// Makes `c` the next character read; the end of input is not pushed back.
   void ungetc(int c) {
-    if (c != end_of_input && !stream_.push_back(c)) [[unlikely]] refuse_push_back();
+    if (c != end_of_input && !stream_.push_back(c)) refuse_push_back();
   }
   /// Consumes blanks, line feeds and, on a regular file, form feeds, and
   /// leaves the first other character unread; the end of input raises

@@ -76,7 +76,7 @@ class output_file {
  private:
   /// Every request checks first that the file is open and not for input.
   void check_writable() const {
-    if (!writable_) [[unlikely]] refuse_use();
+    if (!writable_) refuse_use();
   }
   [[noreturn]] void refuse_use() const;
   void write_block(std::string_view block, const char* where);

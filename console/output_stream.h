@@ -1,6 +1,6 @@
 // The stream beneath the console writer: a block write that puts the whole
-// block on the device or tells that the device refused it. The program's stream is `fd_output_stream`;
-// tests put a recording stream in its place.
+// block on the device or tells that the device refused it. The program's
+// stream is `fd_output_stream`; tests put a recording stream in its place.
 #pragma once
 
 #include <cstddef>

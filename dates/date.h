@@ -11,10 +11,12 @@
 namespace date_pack {
 
 /// The months in calendar order; a month is stored as its position 0..11.
+// clang-format off
 enum class month_type : std::uint8_t {
   january, february, march, april, may, june,
   july, august, september, october, november, december,
 };
+// clang-format on
 
 /// The twelve names in capitals, back to back, in calendar order.
 inline constexpr std::string_view month_names =

@@ -73,8 +73,7 @@ date_outcome check_month_length(const date& item) {
         return refuse(" is not a leap year!");
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return date_outcome::date_read;
 }

@@ -15,7 +15,7 @@ void put(const date& item);
 /// How a read of a date ended. The two refusals are ordinary outcomes of a
 /// dialogue, so they are returned, not raised: a bad date costs no more than
 /// its error line.
-enum class [[nodiscard]] date_outcome : std::uint8_t {
+enum class date_outcome : std::uint8_t {
   date_read,    // the date holds the date read, and it is valid
   date_format,  // malformed or invalid; its error line has been written
   date_blank,   // an empty line, or exhausted input, where a date should begin
@@ -27,6 +27,6 @@ enum class [[nodiscard]] date_outcome : std::uint8_t {
 /// found writes its error line and gives `date_format`, and then `item` must
 /// not be used. The end of input while skipping to a field raises
 /// `end_error`.
-date_outcome get(date& item);
+[[nodiscard]] date_outcome get(date& item);
 
 }  // namespace date_pack

@@ -48,12 +48,8 @@ void main_procedure() {
     out.put("Enter date in format dd month yyyy (C/R terminates): ");
     date_pack::date item{};
     switch (date_pack::get(item)) {
-      case date_pack::date_outcome::date_read:
-        echo(out, item);
-        break;
-      case date_pack::date_outcome::date_format:
-        out.put_line("    try again ...");
-        break;
+      case date_pack::date_outcome::date_read: echo(out, item); break;
+      case date_pack::date_outcome::date_format: out.put_line("    try again ..."); break;
       case date_pack::date_outcome::date_blank:
         // The empty line's line end stays unread.
         closing_banner(out);

@@ -18,12 +18,9 @@ alignas(16) std::array<std::byte, 64 * 1024> handler_stack;
 
 void error_handler(int signal_number) {
   switch (signal_number) {
-    case SIGFPE:
-      unhandled_exception_terminate(console::range_failure("integer fault (SIGFPE)"));
-    case SIGILL:
-      unhandled_exception_terminate(program_failure("illegal instruction (SIGILL)"));
-    case SIGBUS:
-      unhandled_exception_terminate(storage_failure("bad memory access (SIGBUS)"));
+    case SIGFPE: unhandled_exception_terminate(console::range_failure("integer fault (SIGFPE)"));
+    case SIGILL: unhandled_exception_terminate(program_failure("illegal instruction (SIGILL)"));
+    case SIGBUS: unhandled_exception_terminate(storage_failure("bad memory access (SIGBUS)"));
     default:
       unhandled_exception_terminate(
           storage_failure("stack overflow or bad memory access (SIGSEGV)"));

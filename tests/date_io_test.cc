@@ -4,6 +4,8 @@
 // line it writes, and how much of the input it leaves for the dialogue to
 // discard; the reading side of `int_io` and `month_io` beneath it; and the
 // failures of the streams passing through it.
+#include "dates/date_io.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +21,6 @@
 #include "console/field_result.h"
 #include "console/output_file.h"
 #include "dates/date.h"
-#include "dates/date_io.h"
 #include "dates/int_io.h"
 #include "dates/month_io.h"
 #include "tests/support/current_files_fixture.h"
@@ -91,9 +92,8 @@ TEST_F(DatePrinting, ContinuesTheLineItIsOn) {
 // passes out unchanged, and the blocks before it stay written.
 TEST(DatePutRefused, KeepsWhatWasWritten) {
   const blocks all = {"25", " ", "DECEMBER", " ", "1999"};
-  const char* messages[] = {"put: string refused", "put: character refused",
-                            "put: string refused", "put: character refused",
-                            "put: string refused"};
+  const char* messages[] = {"put: string refused", "put: character refused", "put: string refused",
+                            "put: character refused", "put: string refused"};
   for (std::size_t n = 1; n <= all.size() + 1; ++n) {
     SCOPED_TRACE(testing::Message() << "write " << n << " refused");
     testing_support::recording_output_stream stream;
@@ -144,13 +144,12 @@ TEST_F(DatePrinting, MonthFieldWidthAndCase) {
   };
   std::size_t seen = 0;
   for (const auto& r : rows) {
-    SCOPED_TRACE(testing::Message() << "month " << static_cast<int>(r.month) << " width "
-                                    << r.width);
+    SCOPED_TRACE(testing::Message()
+                 << "month " << static_cast<int>(r.month) << " width " << r.width);
     date_pack::month_io::put(r.month, r.width, r.set);
     const auto& writes = out().writes();
     ASSERT_GE(writes.size(), seen);
-    EXPECT_EQ(blocks(writes.begin() + static_cast<std::ptrdiff_t>(seen), writes.end()),
-              r.writes);
+    EXPECT_EQ(blocks(writes.begin() + static_cast<std::ptrdiff_t>(seen), writes.end()), r.writes);
     seen = writes.size();
   }
 }
@@ -168,7 +167,6 @@ TEST_F(DatePrinting, IntegerFieldDefaultsToBaseTen) {
 }
 
 // --- reading a date ---
-
 
 const std::string day_line = "    **** error: day must be in the range 1..31\n";
 const std::string month_line = "    **** error: month must be spelt in full\n";
@@ -199,14 +197,14 @@ void PrintTo(const row& r, std::ostream* os) { *os << r.name; }
 
 row valid(std::string name, std::string input, date value, std::string unread,
           bool regular_file = false) {
-  return {std::move(name), std::move(input), outcome::valid, value, "", std::move(unread),
-          regular_file};
+  return {std::move(name),   std::move(input), outcome::valid, value, "",
+          std::move(unread), regular_file};
 }
 
 row refused(std::string name, std::string input, std::string line, std::string unread,
             bool regular_file = false) {
-  return {std::move(name), std::move(input), outcome::date_format, {},
-          std::move(line), std::move(unread),  regular_file};
+  return {std::move(name), std::move(input),  outcome::date_format, {},
+          std::move(line), std::move(unread), regular_file};
 }
 
 /// An empty line consumes nothing, so the whole input is still unread.
@@ -220,6 +218,7 @@ row ended(std::string name, std::string input) {
   return {std::move(name), std::move(input), outcome::end_error, {}, "", "", false};
 }
 
+// clang-format off
 const std::vector<row> rows = {
     // What is consumed at each outcome.
     valid("valid_date_leaves_the_line_end", "12 march 2000\n", {12, month::march, 2000}, "\n"),
@@ -307,6 +306,7 @@ const std::vector<row> rows = {
     valid("form_feeds_between_fields_in_a_file", "12\fmarch\f\f2000\n",
           {12, month::march, 2000}, "\n", true),
 };
+// clang-format on
 
 class DateGet : public testing_support::current_files_fixture,
                 public ::testing::WithParamInterface<row> {};
@@ -318,15 +318,9 @@ TEST_P(DateGet, OutcomeWrittenAndUnread) {
   std::optional<outcome> result;
   try {
     switch (date_pack::get(item)) {
-      case date_pack::date_outcome::date_read:
-        result = outcome::valid;
-        break;
-      case date_pack::date_outcome::date_format:
-        result = outcome::date_format;
-        break;
-      case date_pack::date_outcome::date_blank:
-        result = outcome::date_blank;
-        break;
+      case date_pack::date_outcome::date_read: result = outcome::valid; break;
+      case date_pack::date_outcome::date_format: result = outcome::date_format; break;
+      case date_pack::date_outcome::date_blank: result = outcome::date_blank; break;
     }
   } catch (const console::end_error&) {
     result = outcome::end_error;
@@ -403,8 +397,8 @@ TEST_F(DateGetWrites, RefusedWriteOfTheErrorLineIsADeviceError) {
 // A refused read or push-back at any point of a date passes out of `get` as
 // `device_error` and writes nothing; no field's handler takes it for a fault.
 TEST_F(DateGetWrites, RefusedReadOrPushBackIsADeviceError) {
-  const std::vector<std::string> inputs = {"12 march 2000\n", "32 march 2000\n",
-                                           "12 jan 2000\n", "31 april 2000\n"};
+  const std::vector<std::string> inputs = {"12 march 2000\n", "32 march 2000\n", "12 jan 2000\n",
+                                           "31 april 2000\n"};
   for (const bool push_back : {false, true}) {
     for (const auto& input : inputs) {
       // Refuse the first, second, ... operation until the date is read through.

@@ -1,5 +1,7 @@
 // Date values: the leap-year rule, the ordering and equality of dates
 // against the calendar of <chrono>, and the month table.
+#include "dates/date.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,8 +11,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "dates/date.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ static_assert(!(d(1, month_type::january, 2000) < d(1, month_type::january, 2000
 
 /// A date as a failure message shows it, with the month as its position.
 std::string image(const date& item) {
-  return std::to_string(item.day) + " month " + std::to_string(static_cast<int>(item.month)) +
-         " " + std::to_string(item.year);
+  return std::to_string(item.day) + " month " + std::to_string(static_cast<int>(item.month)) + " " +
+         std::to_string(item.year);
 }
 
 TEST(DateOrder, EdgeCases) {
@@ -154,10 +154,10 @@ TEST(MonthTable, NamesAndStartsAgree) {
   };
   using m = month_type;
   const std::vector<row> rows = {
-      {m::january, "JANUARY", 7},     {m::february, "FEBRUARY", 8}, {m::march, "MARCH", 5},
-      {m::april, "APRIL", 5},         {m::may, "MAY", 3},           {m::june, "JUNE", 4},
-      {m::july, "JULY", 4},           {m::august, "AUGUST", 6},     {m::september, "SEPTEMBER", 9},
-      {m::october, "OCTOBER", 7},     {m::november, "NOVEMBER", 8}, {m::december, "DECEMBER", 8},
+      {m::january, "JANUARY", 7}, {m::february, "FEBRUARY", 8}, {m::march, "MARCH", 5},
+      {m::april, "APRIL", 5},     {m::may, "MAY", 3},           {m::june, "JUNE", 4},
+      {m::july, "JULY", 4},       {m::august, "AUGUST", 6},     {m::september, "SEPTEMBER", 9},
+      {m::october, "OCTOBER", 7}, {m::november, "NOVEMBER", 8}, {m::december, "DECEMBER", 8},
   };
   ASSERT_EQ(rows.size(), date_pack::month_starts.size() - 1);
   std::string joined;

@@ -2,6 +2,8 @@
 // the replacement of a failure met by the finalisation, the exact report on
 // standard error and exit status 1. Each case ends its process, so each runs
 // as a death test in a child of its own.
+#include "frame/failure_report.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -13,7 +15,6 @@
 
 #include "console/failure.h"
 #include "console/output_file.h"
-#include "frame/failure_report.h"
 #include "frame/fault_hook.h"
 #include "frame/frame_failures.h"
 #include "frame/open_files.h"
@@ -106,7 +107,9 @@ TEST_F(FailureReport, AFourthOpenFileIsTheProgramFailure) {
       {
         testing_support::recording_output_stream recorded;
         std::vector<std::unique_ptr<console::output_file>> files;
-        for (int i = 0; i < 4; ++i) files.push_back(std::make_unique<console::output_file>(recorded));
+        for (int i = 0; i < 4; ++i) {
+          files.push_back(std::make_unique<console::output_file>(recorded));
+        }
         try {
           for (const auto& file : files) frame::chain_file(*file);
         } catch (...) {

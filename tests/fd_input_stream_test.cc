@@ -4,11 +4,12 @@
 // stream's buffer arrives whole, the end of input is final without another
 // read(2), the regular-file test, a read failure, and the one-character
 // push-back.
+#include "console/fd_input_stream.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -19,7 +20,6 @@
 #include <thread>
 
 #include "console/failure.h"
-#include "console/fd_input_stream.h"
 #include "console/input_file.h"
 
 namespace {
@@ -128,9 +128,8 @@ std::string with_line_feeds(std::string_view bytes) {
   std::size_t i = 0;
   while (i < common && got[i] == expected[i]) ++i;
   if (i == common && got.size() == expected.size()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "delivered " << got.size() << " characters, expected " << expected.size()
-         << "; first difference at offset " << i;
+  return ::testing::AssertionFailure() << "delivered " << got.size() << " characters, expected "
+                                       << expected.size() << "; first difference at offset " << i;
 }
 
 std::string all_bytes() {

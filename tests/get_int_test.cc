@@ -2,6 +2,8 @@
 // and what each read consumes. Every row gives the input, the value or the
 // failure, and exactly what is left unread; unless a row says otherwise the
 // input ends in a space, which is then the next unread character.
+#include "console/get_int.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -10,7 +12,6 @@
 #include <string>
 
 #include "console/failure.h"
-#include "console/get_int.h"
 #include "console/input_file.h"
 #include "tests/support/memory_input_stream.h"
 #include "tests/support/read_outcome.h"
@@ -134,8 +135,7 @@ TEST(GetInt, Table) {
       {"base that would wrap to 16", "4294967312#1# ", range_failure_out, " "},
       {"based part beyond 4294967295", "16#100000000# ", range_failure_out, " "},
       {"based part that would wrap to 1", "16#100000001# ", range_failure_out, " "},
-      {"33 binary digits", "2#1_0000_0000_0000_0000_0000_0000_0000_0001# ", range_failure_out,
-       " "},
+      {"33 binary digits", "2#1_0000_0000_0000_0000_0000_0000_0000_0001# ", range_failure_out, " "},
       {"exponent beyond 4294967295", "429496730E1 ", range_failure_out, " "},
       {"largest unsigned, times 10", "4294967295E1 ", range_failure_out, " "},
       {"2 to the 32", "2#1#E32 ", range_failure_out, " "},
@@ -143,13 +143,11 @@ TEST(GetInt, Table) {
       {"3 times 2 to the 31", "2#11#E31 ", range_failure_out, " "},
       {"exponent beyond any count", "1E99999999999 ", range_failure_out, " "},
       {"exponent beyond 32 bits", "1E4294967297 ", range_failure_out, " "},
-      {"exponent that would wrap 64 bits to 0", "1E18446744073709551616 ", range_failure_out,
-       " "},
+      {"exponent that would wrap 64 bits to 0", "1E18446744073709551616 ", range_failure_out, " "},
       // at or above 2^64, where a 64-bit accumulator would wrap to a small value
       {"decimal that would wrap 64 bits to 1", "18446744073709551617 ", range_failure_out, " "},
       {"base that would wrap 64 bits to 16", "18446744073709551632#1# ", range_failure_out, " "},
-      {"based part that would wrap 64 bits to 1", "16#10000000000000001# ", range_failure_out,
-       " "},
+      {"based part that would wrap 64 bits to 1", "16#10000000000000001# ", range_failure_out, " "},
 
       // the signed range
       {"largest", "2147483647 ", value(2147483647), " "},
@@ -218,8 +216,7 @@ struct form_feed_row {
 TEST(GetInt, FormFeedBeforeTheField) {
   const form_feed_row rows[] = {
       {"a form feed, then 12", "\f12 ", range_failure_out, "\f12 ", value(12), " "},
-      {"after a line feed and a blank", "\n \f 12 ", range_failure_out, "\f 12 ", value(12),
-       " "},
+      {"after a line feed and a blank", "\n \f 12 ", range_failure_out, "\f 12 ", value(12), " "},
       {"after the digits it ends the field", "12\f", value(12), "\f", value(12), "\f"},
       {"only form feeds to the end", "\f\f", range_failure_out, "\f\f", end_error_out, ""},
   };

@@ -4,6 +4,8 @@
 // file, blank skipping, the end of input, refused reads and push-backs, and a
 // file that is closed or not open for input. Every row checks the outcome and
 // exactly what is left unread, since that decides what the dialogue discards.
+#include "console/input_file.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,7 +18,6 @@
 #include <vector>
 
 #include "console/failure.h"
-#include "console/input_file.h"
 #include "dates/date.h"
 #include "tests/support/memory_input_stream.h"
 #include "tests/support/read_outcome.h"
@@ -125,8 +126,7 @@ TEST(InputFileWord, FormFeedBeforeTheWord) {
 
   memory_input_stream file("\f\n\fMAY ", true);
   console::input_file from_file(file);
-  EXPECT_EQ(outcome_of([&] { return read_month(from_file); }),
-            month(date_pack::month_type::may));
+  EXPECT_EQ(outcome_of([&] { return read_month(from_file); }), month(date_pack::month_type::may));
   EXPECT_EQ(file.unread(), " ");
 }
 
@@ -257,8 +257,7 @@ TEST(ValueEnumeration, MonthWords) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(outcome_of([&] {
-                return console::value_enumeration_8(date_pack::month_names,
-                                                    date_pack::month_starts,
+                return console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
                                                     date_pack::last_month, row.word);
               }),
               row.expected);
@@ -278,8 +277,8 @@ TEST(ValueEnumeration, EveryMonthAndTheLastPosition) {
                                            date_pack::last_month, name),
               j);
     if (j > 0) {
-      EXPECT_EQ(console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
-                                             j - 1, name),
+      EXPECT_EQ(console::value_enumeration_8(date_pack::month_names, date_pack::month_starts, j - 1,
+                                             name),
                 console::refusal::range);
     }
   }

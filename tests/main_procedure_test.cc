@@ -179,8 +179,8 @@ TEST_F(MainProcedure, WritesOfOneAcceptedDate) {
   const std::vector<std::string> attempt(prompt_at - 2, prompt_at + 9);
   const std::string prompted(prompt_text);
   const std::vector<std::string> expected = {
-      "\n", "\n", prompted, "\n", "    OK: of course, ", "12", " ", "MARCH", " ", "2000",
-      " is still to come\n"};
+      "\n", "\n",    prompted, "\n",   "    OK: of course, ", "12",
+      " ",  "MARCH", " ",      "2000", " is still to come\n"};
   EXPECT_EQ(attempt, expected);
   // The next attempt begins straight after it.
   ASSERT_GE(writes.end() - prompt_at, 12);

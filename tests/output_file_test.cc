@@ -3,6 +3,8 @@
 // column, line and page counters, the line end at close, refused writes at
 // every point of a run, a closed file and a file open for input, and the
 // bounded line and page rules that standard output never uses.
+#include "console/output_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -17,7 +19,6 @@
 
 #include "console/failure.h"
 #include "console/file_mode.h"
-#include "console/output_file.h"
 #include "dates/date.h"
 #include "tests/support/recording_output_stream.h"
 
@@ -78,6 +79,7 @@ struct simple_row {
 };
 
 TEST(OutputFile, EachRequestIsAFixedPatternOfWrites) {
+  // clang-format off
   const std::vector<simple_row> rows = {
       // characters: one one-character write each
       {"a blank", [](output_file& f) { f.put(' '); }, {" "}, 2, 1},
@@ -101,6 +103,7 @@ TEST(OutputFile, EachRequestIsAFixedPatternOfWrites) {
       {"new_line 3 after a string", [](output_file& f) { f.put("ab"); f.new_line(3); },
        {"ab", "\n", "\n", "\n"}, 1, 4},
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     recording_output_stream stream;
@@ -184,8 +187,7 @@ TEST(OutputFile, IntegerFieldIsOneBlock) {
       {most_negative, 0, 2, "-2#10000000000000000000000000000000#"},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.value << " width " << row.width << " base "
-                                    << row.base);
+    SCOPED_TRACE(testing::Message() << row.value << " width " << row.width << " base " << row.base);
     recording_output_stream stream;
     output_file file(stream);
     file.put_int(row.value, row.width, row.base);
@@ -231,6 +233,7 @@ struct name_row {
 };
 
 TEST(OutputFile, NameFieldIsTheNameThenOneWritePerBlank) {
+  // clang-format off
   const std::vector<name_row> rows = {
       {"capitals, width 0, unchanged", "JANUARY", 0, type_set::upper_case, {"JANUARY"}},
       {"upper_case changes no letter", "AbC_d9", 0, type_set::upper_case, {"AbC_d9"}},
@@ -249,6 +252,7 @@ TEST(OutputFile, NameFieldIsTheNameThenOneWritePerBlank) {
        {"'A'", " ", " "}},
       {"an empty name writes only blanks", "", 3, type_set::upper_case, {" ", " ", " "}},
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     recording_output_stream stream;
@@ -264,17 +268,17 @@ TEST(OutputFile, NameWidthOutsideItsRangeIsARangeFailure) {
     SCOPED_TRACE(width);
     recording_output_stream stream;
     output_file file(stream);
-    EXPECT_EQ(message_of<console::range_failure>(
-                  [&] { file.put("MAY", width, type_set::upper_case); }),
-              "field width outside 0..255");
+    EXPECT_EQ(
+        message_of<console::range_failure>([&] { file.put("MAY", width, type_set::upper_case); }),
+        "field width outside 0..255");
     EXPECT_TRUE(stream.writes().empty());
   }
 }
 
 TEST(OutputFile, ImageOfEachMonth) {
-  const std::vector<std::string> names = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",
-                                          "MAY",     "JUNE",     "JULY",      "AUGUST",
-                                          "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+  const std::vector<std::string> names = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                          "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                          "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
   for (std::size_t p = 0; p < names.size(); ++p) {
     SCOPED_TRACE(p);
     EXPECT_EQ(console::image_enumeration_8(p, date_pack::month_names, date_pack::month_starts),
@@ -461,6 +465,7 @@ TEST(OutputFile, RefusedWriteAtEveryPointOfARun) {
   const char* string_refused = "put: string refused";
   const char* character_refused = "put: character refused";
   const char* line_end_refused = "new_line: line end refused";
+  // clang-format off
   const std::vector<call> calls = {
       {"put of a string", [](output_file& f) { f.put("ab"); }, {{"ab", string_refused}}},
       {"put of an empty string", [](output_file& f) { f.put(""); }, {}},
@@ -475,6 +480,7 @@ TEST(OutputFile, RefusedWriteAtEveryPointOfARun) {
       {"put of a string after the line ends", [](output_file& f) { f.put("z"); },
        {{"z", string_refused}}},
   };
+  // clang-format on
   blocks all;
   std::vector<const expected_write*> by_number;  // index n - 1
   std::vector<std::size_t> call_of;              // index n - 1
@@ -531,6 +537,7 @@ struct bounded_row {
 };
 
 TEST(OutputFile, BoundedLinesWriteOneCharacterAtATime) {
+  // clang-format off
   const std::vector<bounded_row> rows = {
       // characters and strings break after the last column
       {"a string breaks after the tenth character", 10, 0,
@@ -571,6 +578,7 @@ TEST(OutputFile, BoundedLinesWriteOneCharacterAtATime) {
       {"put_line on a bounded page", 10, 1, [](output_file& f) { f.put_line("ab"); }, "ab\n\f",
        1, 1, 2},
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     recording_output_stream stream;
@@ -591,6 +599,7 @@ TEST(OutputFile, FieldLongerThanTheLineIsALayoutError) {
     std::int32_t line_length;
     request run;
   };
+  // clang-format off
   const std::vector<row> rows = {
       {"put_item of eleven characters", 10, [](output_file& f) { f.put_item("01234567890"); }},
       {"an integer field wider than the line", 10,
@@ -599,6 +608,7 @@ TEST(OutputFile, FieldLongerThanTheLineIsALayoutError) {
       {"a name longer than the line", 8,
        [](output_file& f) { f.put("SEPTEMBER", 0, type_set::upper_case); }},
   };
+  // clang-format on
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     recording_output_stream stream;
@@ -621,6 +631,7 @@ TEST(OutputFile, PageLengthAddsAFormFeed) {
     std::int32_t line;
     std::int32_t page;
   };
+  // clang-format off
   const std::vector<row> rows = {
       // put_line puts the form feed in its own block
       {"put_line filling the page", 2,
@@ -639,6 +650,7 @@ TEST(OutputFile, PageLengthAddsAFormFeed) {
       {"terminate_line filling the page", 1,
        [](output_file& f) { f.put("x"); (void)f.terminate_line(); }, {"x", "\n", "\f"}, 1, 2},
   };
+  // clang-format on
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     recording_output_stream stream;

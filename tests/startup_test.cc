@@ -85,8 +85,8 @@ std::vector<disturbance> disturbances() {
                     control = (control & ~_FPU_EXTENDED) | _FPU_DOUBLE;
                     _FPU_SETCW(control);
                   }});
-  rows.push_back({"sse_flush_to_zero_and_denormals_as_zero",
-                  [] { _mm_setcsr(_mm_getcsr() | 0x8040); }});
+  rows.push_back(
+      {"sse_flush_to_zero_and_denormals_as_zero", [] { _mm_setcsr(_mm_getcsr() | 0x8040); }});
 #endif
   return rows;
 }

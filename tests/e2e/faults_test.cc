@@ -6,7 +6,6 @@
 // report on standard error and status 1, except the interrupt and
 // termination signals, which end the process by the signal with no report.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,8 +15,8 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/dialogue_texts.h"
 #include "tests/e2e/process_runner.h"
+#include "tests/support/dialogue_texts.h"
 
 namespace morvante_e2e {
 

@@ -255,14 +255,11 @@ class child_process {
           pending_.assign(input);
           break;
         }
-        case input_mode::regular_file:
-          child_in = detail::regular_file_holding(input);
-          break;
+        case input_mode::regular_file: child_in = detail::regular_file_holding(input); break;
         case input_mode::directory:
           child_in = detail::lift(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
           break;
-        case input_mode::closed:
-          break;
+        case input_mode::closed: break;
       }
       switch (out) {
         case output_mode::pipe: {
@@ -275,8 +272,7 @@ class child_process {
         case output_mode::path:
           child_out = detail::lift(::open(output_path.c_str(), O_WRONLY | O_CLOEXEC));
           break;
-        case output_mode::closed:
-          break;
+        case output_mode::closed: break;
       }
       int ends[2];
       if (::pipe(ends) != 0) detail::fail("pipe");

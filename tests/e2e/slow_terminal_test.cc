@@ -4,7 +4,6 @@
 // returns the part the terminal took. The program must write the rest and go
 // on, ending exactly as the same run to a pipe does.
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -43,8 +42,8 @@ class slow_terminal {
  public:
   explicit slow_terminal(const std::string& input) : deadline_(steady::now() + hard_timeout) {
     detail::ignore_sigpipe();
-    const auto [master, slave] = detail::open_terminal(
-        [](termios& mode) { mode.c_oflag &= ~static_cast<tcflag_t>(OPOST); });
+    const auto [master, slave] =
+        detail::open_terminal([](termios& mode) { mode.c_oflag &= ~static_cast<tcflag_t>(OPOST); });
     master_ = master;
     const int in = detail::regular_file_holding(input);
     int ends[2];

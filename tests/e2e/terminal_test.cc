@@ -5,7 +5,6 @@
 // writes as CR LF, so the expected screen is the program's output with its
 // line feeds so shown, and the typed lines between.
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -16,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/dialogue_texts.h"
 #include "tests/e2e/process_runner.h"
+#include "tests/support/dialogue_texts.h"
 
 namespace morvante_e2e {
 

@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/support/dialogue_texts.h"
 #include "tests/e2e/process_runner.h"
+#include "tests/support/dialogue_texts.h"
 
 namespace morvante_e2e {
 
@@ -42,6 +42,7 @@ std::vector<transcript> transcripts() {
   const std::string p = prompt();
   const std::string closing = closing_banner();
   const std::string close_lf(line_end_at_close);
+  // clang-format off
   return {
       // The short dialogue as the user sees it.
       {"sample_dialogue", std::string(sample_input), normal(std::string(sample_output)), {}},
@@ -158,6 +159,7 @@ std::vector<transcript> transcripts() {
        normal(banner + p + refused(day_error) + p + closing),
        expected{banner + p + close_lf, end_of_input_in_field(), 1}},
   };
+  // clang-format on
 }
 
 const char* mode_name(input_mode mode) {
@@ -179,14 +181,14 @@ TEST_P(transcript_test, writes_exactly_these_bytes_and_status) {
   EXPECT_EQ(got.exit_code(), want.status);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    dialogues, transcript_test,
-    testing::Combine(testing::ValuesIn(transcripts()),
-                     testing::Values(input_mode::pipe, input_mode::regular_file)),
-    [](const testing::TestParamInfo<transcript_test::ParamType>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" +
-             mode_name(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(dialogues, transcript_test,
+                         testing::Combine(testing::ValuesIn(transcripts()),
+                                          testing::Values(input_mode::pipe,
+                                                          input_mode::regular_file)),
+                         [](const testing::TestParamInfo<transcript_test::ParamType>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  mode_name(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace morvante_e2e

@@ -22,7 +22,8 @@ inline std::string opening_banner() {
          "  *** this program is meant to be robust !!! ***\n";
 }
 
-inline constexpr std::string_view prompt_text = "Enter date in format dd month yyyy (C/R terminates): ";
+inline constexpr std::string_view prompt_text =
+    "Enter date in format dd month yyyy (C/R terminates): ";
 
 /// The two line ends before each attempt and the prompt, left unfinished.
 inline std::string prompt() { return "\n\n" + std::string(prompt_text); }

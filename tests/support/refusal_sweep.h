@@ -34,8 +34,8 @@ inline void sweep_refusals(const std::string& input, bool regular_file,
       const outcome got = operation(file);
       if (got == device_error_out) {
         const std::string rest = stream.unread();
-        EXPECT_EQ(file.getc(), rest.empty() ? console::end_of_input
-                                            : static_cast<unsigned char>(rest.front()));
+        EXPECT_EQ(file.getc(),
+                  rest.empty() ? console::end_of_input : static_cast<unsigned char>(rest.front()));
         continue;
       }
       completed = true;
