@@ -1,12 +1,14 @@
 // The console input reader: the input file state of one file (its stream,
 // mode, regular-file flag and the stream's one-character look-ahead) and the
 // operations that read it: the line-end test, line skipping, and word fields.
-// The character steps `getc`, `ungetc` and `load_skip` also carry the integer
-// field reader (get_int.h).
+// The character steps `getc`, `ungetc` and `take_after_skip` (`load_skip`
+// with the field's first character read) also carry the integer field reader
+// (get_int.h).
 //
-// Every operation works one character at a time; nothing consumed is ever put
-// back, and a failure leaves the file ready for the next operation, which
-// goes on from the next unread character.
+// Every operation takes its characters one at a time, in order (skipping a
+// line searches the bytes at hand for its end, which comes to the same);
+// nothing consumed is ever put back, and a failure leaves the file ready for
+// the next operation, which goes on from the next unread character.
 #pragma once
 
 #include <cstddef>
