@@ -11,10 +11,21 @@
 
 namespace console {
 
+namespace {
+
+// What may follow the first letter of a word.
+constexpr std::uint8_t word_continuation =
+    char_class::letter | char_class::digit | char_class::underscore;
+
+}  // namespace
+
 input_file::input_file(input_stream& stream, file_mode mode) noexcept
     : stream_(stream),
       mode_(mode),
       regular_(stream.is_regular_file()),
+      // On a disk file a form feed ends a page, which a field may follow.
+      skipped_(char_class::blank | char_class::line_terminator |
+               (regular_ ? char_class::page_terminator : 0)),
       readable_(mode == file_mode::input) {}
 
 void input_file::refuse_use() const {
@@ -30,8 +41,7 @@ int input_file::take_after_skip() {
   for (;;) {
     const int c = getc();
     if (c == end_of_input) throw end_error("load_skip: end of input");
-    if (is_line_terminator(c) || is_blank(c) || (regular_ && is_page_terminator(c))) continue;
-    return c;
+    if (!in_class(c, skipped_)) return c;
   }
 }
 
@@ -81,7 +91,7 @@ field_result<std::size_t> input_file::get_enum_lit(std::span<char> buffer) {
     for (;;) {
       const int next = getc();
       if (next == end_of_input) break;
-      const bool continues = is_letter(next) || is_digit(next) || next == '_';
+      const bool continues = in_class(next, word_continuation);
       if (!continues || (next == '_' && word.last() == '_')) {
         ungetc(next);
         break;

@@ -81,6 +81,7 @@ class input_file {
   input_stream& stream_;
   file_mode mode_;
   bool regular_;
+  std::uint8_t skipped_;  // the classes that load_skip passes over
   bool open_ = true;
   bool readable_;  // open, and for input: what every read checks first
 };
