@@ -23,9 +23,9 @@ constexpr std::uint64_t max_unsigned = 4294967295U;
 
 class loader {
  public:
-  loader(input_file& file, field_buffer& field) : file_(file), field_(field) {
-    next_ = file_.take_after_skip();
-  }
+  /// Loads from `first`, the field's first character, already read.
+  loader(input_file& file, field_buffer& field, int first)
+      : file_(file), field_(field), next_(first) {}
 
   /// The loading phase of get_int: an optional sign, digits, a based part
   /// between two equal delimiters, an exponent.
@@ -188,33 +188,60 @@ class scanner {
   std::size_t position_ = 0;
 };
 
-/// The value of a field of one to nine digits and nothing else, as nearly
-/// every day and year is; nothing for any other field, which the scanner
-/// reads. Nine digits always fit, so the common field needs none of the
-/// scanner's checks.
-std::optional<std::int32_t> plain_decimal(const field_buffer& field) noexcept {
-  if (field.empty() || field.size() > 9) return std::nullopt;
-  std::int32_t value = 0;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    const int c = field[i];
-    if (!is_digit(c)) return std::nullopt;
-    value = value * 10 + (c - '0');
+/// The value of a field that ends among the characters at hand and is an
+/// optional sign, then one to nine digits with single underscores between
+/// them, as nearly every day and year is: the field is taken, and the
+/// character after it, which cannot continue it, is left unread. Nothing is
+/// taken for any other field, which the loader and the scanner read. Nine
+/// digits always fit, so the common field needs none of their checks.
+std::optional<std::int32_t> take_plain_at_hand(input_file& file, int first) {
+  const auto run = file.at_hand();
+  std::size_t at = 0;  // the next character at hand to look at
+  int c = first;
+  if (c == '+' || c == '-') {
+    if (run.empty()) return std::nullopt;
+    c = run[at++];
   }
-  return value;
+  std::int32_t value = 0;
+  int digits = 0;
+  for (;;) {
+    if (!is_digit(c) || ++digits > 9) return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (at == run.size()) return std::nullopt;
+    c = run[at++];
+    if (c == '_') {
+      // The loop's test refuses anything but a digit after it.
+      if (at == run.size()) return std::nullopt;
+      c = run[at++];
+    } else if (!is_digit(c)) {
+      break;
+    }
+  }
+  // A based part or an exponent would go on.
+  if (c == '#' || c == ':' || c == 'E' || c == 'e') return std::nullopt;
+  file.take(at - 1);
+  return first == '-' ? -value : value;
+}
+
+/// Every other field: loaded from `first`, then scanned. Kept out of line,
+/// so that the common field does not set up its 255-character buffer.
+[[gnu::noinline]] field_result<std::int32_t> load_and_scan(input_file& file, int first) {
+  std::array<char, field_size> storage;  // filled only as far as it is loaded
+  field_buffer field(storage);
+  loader(file, field, first).load_integer();
+  if (field.overflowed()) return refusal::data;
+  scanner scan(field);
+  const field_result<std::int32_t> result = scan.scan_integer();
+  if (result.accepted() && !scan.check_end_of_field()) return refusal::data;
+  return result;
 }
 
 }  // namespace
 
 field_result<std::int32_t> get_int(input_file& file) {
-  std::array<char, field_size> storage;  // filled only as far as it is loaded
-  field_buffer field(storage);
-  loader(file, field).load_integer();
-  if (field.overflowed()) return refusal::data;
-  if (const auto value = plain_decimal(field)) return *value;
-  scanner scan(field);
-  const field_result<std::int32_t> result = scan.scan_integer();
-  if (result.accepted() && !scan.check_end_of_field()) return refusal::data;
-  return result;
+  const int first = file.take_after_skip();
+  if (const auto value = take_plain_at_hand(file, first)) return *value;
+  return load_and_scan(file, first);
 }
 
 }  // namespace console

@@ -17,6 +17,31 @@ namespace {
 constexpr std::uint8_t word_continuation =
     char_class::letter | char_class::digit | char_class::underscore;
 
+/// Whether `c` continues a word whose last character is `last`: a letter,
+/// a digit, or an underscore that does not follow another.
+bool continues_word(int c, int last) {
+  return in_class(c, word_continuation) && !(c == '_' && last == '_');
+}
+
+/// The rest of a word begun in `word`, when it ends among the characters at
+/// hand and fits: stored in capitals and taken, the character after it left
+/// unread. Otherwise nothing is stored or taken, and false.
+bool take_word_at_hand(input_file& file, field_buffer& word) {
+  const auto run = file.at_hand();
+  int last = word.last();
+  for (std::size_t length = 0; length < run.size(); ++length) {
+    if (continues_word(run[length], last)) {
+      last = run[length];
+      continue;
+    }
+    if (length > word.room()) return false;
+    for (std::size_t i = 0; i < length; ++i) word.store_char(to_capital(run[i]));
+    file.take(length);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 input_file::input_file(input_stream& stream, file_mode mode) noexcept
@@ -38,6 +63,16 @@ void input_file::refuse_read() { throw device_error("getc: read failed"); }
 void input_file::refuse_push_back() { throw device_error("ungetc: push-back refused"); }
 
 int input_file::take_after_skip() {
+  // The blanks at hand are passed over, and the field's first character
+  // taken, without a read for each.
+  const auto run = at_hand();
+  std::size_t skipped = 0;
+  while (skipped < run.size() && in_class(run[skipped], skipped_)) ++skipped;
+  if (skipped < run.size()) {
+    take(skipped + 1);
+    return run[skipped];
+  }
+  take(skipped);
   for (;;) {
     const int c = getc();
     if (c == end_of_input) throw end_error("load_skip: end of input");
@@ -48,6 +83,7 @@ int input_file::take_after_skip() {
 void input_file::load_skip() { ungetc(take_after_skip()); }
 
 bool input_file::end_of_line() {
+  if (const auto run = at_hand(); !run.empty()) return is_line_terminator(run.front());
   const int c = getc();
   if (c == end_of_input) return true;
   ungetc(c);
@@ -88,11 +124,11 @@ field_result<std::size_t> input_file::get_enum_lit(std::span<char> buffer) {
     if (!word.store_char(closing)) return refusal::data;
   } else if (is_letter(c)) {
     if (!word.store_char(to_capital(c))) return refusal::data;
+    if (take_word_at_hand(*this, word)) return word.size();
     for (;;) {
       const int next = getc();
       if (next == end_of_input) break;
-      const bool continues = in_class(next, word_continuation);
-      if (!continues || (next == '_' && word.last() == '_')) {
+      if (!continues_word(next, word.last())) {
         ungetc(next);
         break;
       }

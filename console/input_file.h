@@ -60,6 +60,15 @@ class input_file {
   void ungetc(int c) {
     if (c != end_of_input && !stream_.push_back(c)) refuse_push_back();
   }
+  /// The characters at hand in the stream, which `take(n)` reads as `n`
+  /// calls of `getc` would: a field found whole among them is taken at once,
+  /// without a call or a push-back for each character. Nothing is at hand on
+  /// a file that cannot be read, so that its next `getc` raises.
+  std::span<const unsigned char> at_hand() const noexcept {
+    if (!readable_) return {};
+    return stream_.at_hand();
+  }
+  void take(std::size_t n) noexcept { stream_.take(n); }
   /// Consumes blanks, line feeds and, on a regular file, form feeds, and
   /// leaves the first other character unread; the end of input raises
   /// `end_error`.

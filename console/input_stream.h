@@ -8,11 +8,13 @@
 // inline: a stream may hand out a run of plain characters that `read` gives
 // one by one without a call, and is asked for more (`underflow`) only when
 // the run is used up. A stream that must see every read, as a test stream
-// that refuses the n-th, hands out nothing.
+// that refuses the n-th, hands out nothing. A reader may also look at what
+// is at hand and take a whole field of it at once.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
+#include <span>
 
 namespace console {
 
@@ -60,6 +62,14 @@ class input_stream {
     }
     return put_back(c);
   }
+
+  /// The characters handed out and not read yet, for a reader that takes a
+  /// field of them at once; `take(n)` reads the first `n`, as `n` calls of
+  /// `read` would. Empty when the stream hands out nothing.
+  std::span<const unsigned char> at_hand() const noexcept {
+    return {next_, static_cast<std::size_t>(last_ - next_)};
+  }
+  void take(std::size_t n) noexcept { next_ += n; }
 
   virtual bool is_regular_file() const noexcept = 0;
 
