@@ -99,6 +99,10 @@ void input_file::skip_line(std::int32_t spacing) {
     // On a disk file a page ends with a form feed after its last line end,
     // and it goes with that line.
     if (regular_) {
+      if (const auto run = at_hand(); !run.empty()) {
+        if (is_page_terminator(run.front())) take(1);
+        continue;
+      }
       c = getc();
       if (!is_page_terminator(c)) ungetc(c);
     }
