@@ -5,10 +5,14 @@
 // with the field's first character read) also carry the integer field reader
 // (get_int.h).
 //
-// Every operation takes its characters one at a time, in order (skipping a
-// line searches the bytes at hand for its end, which comes to the same);
-// nothing consumed is ever put back, and a failure leaves the file ready for
-// the next operation, which goes on from the next unread character.
+// Every operation takes its characters one at a time, in order; nothing
+// consumed is ever put back, and a failure leaves the file ready for the next
+// operation, which goes on from the next unread character. Where the stream
+// holds the bytes at hand, the common cases look at them first and take as
+// many at once as those reads would have taken, which comes to the same:
+// the blanks before a field, a word or a plain integer that ends there, the
+// rest of a line, and the one character that the line-end test and a line
+// skipped on a disk file look at without taking.
 #pragma once
 
 #include <cstddef>
