@@ -22,6 +22,7 @@
 
 namespace {
 
+using testing_support::for_each_pipe_and_file;
 using testing_support::for_each_run_length;
 using testing_support::memory_input_stream;
 
@@ -228,15 +229,13 @@ TEST(GetInt, Table) {
       {"only an E", "E", range_failure_out, "E"},
       {"only an e", "e", range_failure_out, "e"},
   };
-  for_each_run_length([&](std::size_t run_length) {
-    for (const bool regular_file : {false, true}) {
-      for (const auto& row : rows) {
-        SCOPED_TRACE(row.what + (regular_file ? " (regular file)" : " (pipe)"));
-        memory_input_stream stream(row.input, regular_file, run_length);
-        console::input_file file(stream);
-        EXPECT_EQ(read_int(file), row.expected);
-        EXPECT_EQ(stream.unread(), row.unread);
-      }
+  for_each_pipe_and_file([&](bool regular_file, std::size_t run_length) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.what);
+      memory_input_stream stream(row.input, regular_file, run_length);
+      console::input_file file(stream);
+      EXPECT_EQ(read_int(file), row.expected);
+      EXPECT_EQ(stream.unread(), row.unread);
     }
   });
 }

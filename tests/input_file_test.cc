@@ -29,6 +29,7 @@
 
 namespace {
 
+using testing_support::for_each_pipe_and_file;
 using testing_support::for_each_run_length;
 using testing_support::memory_input_stream;
 
@@ -61,10 +62,6 @@ std::string stored_word(memory_input_stream& stream) {
   const auto stored = file.get_enum_lit(buffer);
   EXPECT_TRUE(stored.accepted());
   return std::string(buffer.data(), stored.value());
-}
-
-constexpr const char* mode_name(bool regular_file) {
-  return regular_file ? "regular file" : "pipe";
 }
 
 struct month_row {
@@ -115,15 +112,13 @@ TEST(InputFileWord, MonthTable) {
       {"only line ends to the end", "\n\n \n", end_error_out, ""},
       {"nothing at all", "", end_error_out, ""},
   };
-  for_each_run_length([&](std::size_t run_length) {
-    for (const bool regular_file : {false, true}) {
-      for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.what) + " (" + mode_name(regular_file) + ")");
-        memory_input_stream stream(row.input, regular_file, run_length);
-        console::input_file file(stream);
-        EXPECT_EQ(outcome_of([&] { return read_month(file); }), row.expected);
-        EXPECT_EQ(stream.unread(), row.unread);
-      }
+  for_each_pipe_and_file([&](bool regular_file, std::size_t run_length) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.what);
+      memory_input_stream stream(row.input, regular_file, run_length);
+      console::input_file file(stream);
+      EXPECT_EQ(outcome_of([&] { return read_month(file); }), row.expected);
+      EXPECT_EQ(stream.unread(), row.unread);
     }
   });
 }
@@ -341,22 +336,20 @@ TEST(InputFileLine, EndOfLineAndSkipLine) {
       {"a lone carriage return", "\rX\nY", false, "Y", "Y"},
       {"a blank, then the end", " ", false, "", ""},
   };
-  for_each_run_length([&](std::size_t run_length) {
+  for_each_pipe_and_file([&](bool regular_file, std::size_t run_length) {
     for (const auto& row : rows) {
-      for (const bool regular_file : {false, true}) {
-        SCOPED_TRACE(std::string(row.what) + " (" + mode_name(regular_file) + ")");
-        memory_input_stream stream(row.input, regular_file, run_length);
-        console::input_file file(stream);
-        EXPECT_EQ(file.end_of_line(), row.end_of_line);
+      SCOPED_TRACE(row.what);
+      memory_input_stream stream(row.input, regular_file, run_length);
+      console::input_file file(stream);
+      EXPECT_EQ(file.end_of_line(), row.end_of_line);
+      EXPECT_EQ(stream.unread(), row.input);
+      const auto& after = regular_file ? row.after_skip_on_file : row.after_skip_on_pipe;
+      if (after) {
+        EXPECT_NO_THROW(file.skip_line(1));
+        EXPECT_EQ(stream.unread(), *after);
+      } else {
+        EXPECT_THROW(file.skip_line(1), console::end_error);
         EXPECT_EQ(stream.unread(), row.input);
-        const auto& after = regular_file ? row.after_skip_on_file : row.after_skip_on_pipe;
-        if (after) {
-          EXPECT_NO_THROW(file.skip_line(1));
-          EXPECT_EQ(stream.unread(), *after);
-        } else {
-          EXPECT_THROW(file.skip_line(1), console::end_error);
-          EXPECT_EQ(stream.unread(), row.input);
-        }
       }
     }
   });
@@ -378,20 +371,18 @@ TEST(InputFileLine, SkipSeveralLines) {
       {"the end of input where a line should begin", "a\n", 2, std::nullopt, std::nullopt},
       {"three lines of two", "a\n\n", 3, std::nullopt, std::nullopt},
   };
-  for_each_run_length([&](std::size_t run_length) {
+  for_each_pipe_and_file([&](bool regular_file, std::size_t run_length) {
     for (const auto& row : rows) {
-      for (const bool regular_file : {false, true}) {
-        SCOPED_TRACE(std::string(row.what) + " (" + mode_name(regular_file) + ")");
-        memory_input_stream stream(row.input, regular_file, run_length);
-        console::input_file file(stream);
-        const auto& after = regular_file ? row.after_skip_on_file : row.after_skip_on_pipe;
-        if (after) {
-          EXPECT_NO_THROW(file.skip_line(row.spacing));
-          EXPECT_EQ(stream.unread(), *after);
-        } else {
-          EXPECT_THROW(file.skip_line(row.spacing), console::end_error);
-          EXPECT_EQ(stream.unread(), "");
-        }
+      SCOPED_TRACE(row.what);
+      memory_input_stream stream(row.input, regular_file, run_length);
+      console::input_file file(stream);
+      const auto& after = regular_file ? row.after_skip_on_file : row.after_skip_on_pipe;
+      if (after) {
+        EXPECT_NO_THROW(file.skip_line(row.spacing));
+        EXPECT_EQ(stream.unread(), *after);
+      } else {
+        EXPECT_THROW(file.skip_line(row.spacing), console::end_error);
+        EXPECT_EQ(stream.unread(), "");
       }
     }
   });
@@ -443,20 +434,18 @@ TEST(InputFileSkip, LoadSkip) {
       {"only blanks and line feeds", " \t\n \n", std::nullopt, std::nullopt},
       {"only a form feed", "\n\f", "\f", std::nullopt},
   };
-  for_each_run_length([&](std::size_t run_length) {
+  for_each_pipe_and_file([&](bool regular_file, std::size_t run_length) {
     for (const auto& row : rows) {
-      for (const bool regular_file : {false, true}) {
-        SCOPED_TRACE(std::string(row.what) + " (" + mode_name(regular_file) + ")");
-        memory_input_stream stream(row.input, regular_file, run_length);
-        console::input_file file(stream);
-        const auto& after = regular_file ? row.unread_on_file : row.unread_on_pipe;
-        if (after) {
-          EXPECT_NO_THROW(file.load_skip());
-          EXPECT_EQ(stream.unread(), *after);
-        } else {
-          EXPECT_THROW(file.load_skip(), console::end_error);
-          EXPECT_EQ(stream.unread(), "");
-        }
+      SCOPED_TRACE(row.what);
+      memory_input_stream stream(row.input, regular_file, run_length);
+      console::input_file file(stream);
+      const auto& after = regular_file ? row.unread_on_file : row.unread_on_pipe;
+      if (after) {
+        EXPECT_NO_THROW(file.load_skip());
+        EXPECT_EQ(stream.unread(), *after);
+      } else {
+        EXPECT_THROW(file.load_skip(), console::end_error);
+        EXPECT_EQ(stream.unread(), "");
       }
     }
   });
