@@ -5,7 +5,9 @@
 // the six error lines and "    try again ..."; the closing banner), and the
 // run ends either normally after the closing banner, with the empty line
 // that ended it still unread, or with `end_error` once the input is
-// exhausted. No other failure gets out.
+// exhausted. No other failure gets out. A run from a stream that hands out
+// runs writes, consumes and ends exactly as a run over the same input read
+// one character at a time.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -156,9 +158,17 @@ ending walk(std::string_view output) {
   }
 }
 
-void check_dialogue(const fuzzing::fuzz_input& input,
-                    const testing_support::memory_input_stream& in_stream,
-                    console::input_file& in_file) {
+/// What one run of the dialogue did.
+struct dialogue_run {
+  bool returned;  // rather than ended by `end_error`
+  std::string output;
+  std::size_t consumed;
+
+  friend bool operator==(const dialogue_run&, const dialogue_run&) = default;
+};
+
+dialogue_run run_dialogue(const testing_support::memory_input_stream& in_stream,
+                          console::input_file& in_file) {
   testing_support::recording_output_stream out_stream;
   console::output_file out_file(out_stream);
 
@@ -173,18 +183,29 @@ void check_dialogue(const fuzzing::fuzz_input& input,
       fuzzing::escaped(failure);
     }
   }
+  return {returned, out_stream.text(), in_stream.consumed()};
+}
 
-  const std::size_t consumed = in_stream.consumed();
-  FUZZ_REQUIRE(consumed <= input.bytes.size());
-  const ending how = walk(out_stream.text());
-  if (returned) {
+void check_dialogue(const fuzzing::fuzz_input& input,
+                    const testing_support::memory_input_stream& in_stream,
+                    console::input_file& in_file) {
+  const dialogue_run run = run_dialogue(in_stream, in_file);
+  FUZZ_REQUIRE(run.consumed <= input.bytes.size());
+  const ending how = walk(run.output);
+  if (run.returned) {
     // Ended by an empty line, whose line end stays unread, or by the end of
     // input at the prompt.
     FUZZ_REQUIRE(how == ending::closing_banner);
-    FUZZ_REQUIRE(consumed == input.bytes.size() || input.bytes[consumed] == '\n');
+    FUZZ_REQUIRE(run.consumed == input.bytes.size() || input.bytes[run.consumed] == '\n');
   } else {
     FUZZ_REQUIRE(how != ending::closing_banner);
-    FUZZ_REQUIRE(consumed == input.bytes.size());
+    FUZZ_REQUIRE(run.consumed == input.bytes.size());
+  }
+
+  if (input.run_length != testing_support::nothing_handed_out) {
+    testing_support::memory_input_stream by_character(input.bytes, input.regular_file);
+    console::input_file file(by_character);
+    FUZZ_REQUIRE(run == run_dialogue(by_character, file));
   }
 }
 

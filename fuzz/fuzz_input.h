@@ -5,8 +5,10 @@
 //
 // The first byte of a fuzz input is the mode byte: its lowest bit set makes
 // the stream a regular disk file (form feeds are then skipped like blanks),
-// clear makes it a pipe. The seed files use '1' and '0'. Every other byte is
-// input.
+// clear makes it a pipe. Its next three bits choose how the stream hands out
+// its bytes: 0 nothing, so that every character is read on its own; 1 to 6
+// runs of that many; 7 the whole input at once. The seed files use '1' and
+// '0', which hand out nothing. Every other byte is input.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +26,15 @@ namespace fuzzing {
 
 struct fuzz_input {
   bool regular_file;
+  std::size_t run_length;
   std::string bytes;
 };
+
+/// The run length that the mode byte `mode` chooses.
+inline std::size_t run_length_of(std::uint8_t mode) {
+  const std::size_t chosen = (mode >> 1) & 7U;
+  return chosen == 7 ? testing_support::whole_input : chosen;
+}
 
 /// Runs `check(input, stream, file)` on the fuzz input, read through `file`
 /// from `stream`; an empty fuzz input has no mode byte and is passed over.
@@ -33,9 +42,9 @@ struct fuzz_input {
 template <class Check>
 int run_on_input(const std::uint8_t* data, std::size_t size, Check check) {
   if (size == 0) return 0;
-  const fuzz_input input{(data[0] & 1U) != 0,
+  const fuzz_input input{(data[0] & 1U) != 0, run_length_of(data[0]),
                          std::string(reinterpret_cast<const char*>(data) + 1, size - 1)};
-  testing_support::memory_input_stream stream(input.bytes, input.regular_file);
+  testing_support::memory_input_stream stream(input.bytes, input.regular_file, input.run_length);
   console::input_file file(stream);
   check(input, stream, file);
   return 0;

@@ -3,7 +3,9 @@
 // `date_pack::get` returns or raises for each kind of input, the exact error
 // line it writes, and how much of the input it leaves for the dialogue to
 // discard; the reading side of `int_io` and `month_io` beneath it; and the
-// failures of the streams passing through it.
+// failures of the streams passing through it. The reading tables are read
+// from a stream that hands out nothing and from streams that hand out runs
+// of several lengths, and must read the same from each.
 #include "dates/date_io.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@
 #include "tests/support/current_files_guard.h"
 #include "tests/support/memory_input_stream.h"
 #include "tests/support/recording_output_stream.h"
+#include "tests/support/run_lengths.h"
 
 namespace {
 
@@ -313,27 +316,30 @@ class DateGet : public testing_support::current_files_fixture,
 
 TEST_P(DateGet, OutcomeWrittenAndUnread) {
   const row& r = GetParam();
-  use_input(r.input, r.regular_file);
-  date item{};
-  std::optional<outcome> result;
-  try {
-    switch (date_pack::get(item)) {
-      case date_pack::date_outcome::date_read: result = outcome::valid; break;
-      case date_pack::date_outcome::date_format: result = outcome::date_format; break;
-      case date_pack::date_outcome::date_blank: result = outcome::date_blank; break;
+  testing_support::for_each_run_length([&](std::size_t run_length) {
+    use_input(r.input, r.regular_file, run_length);
+    const std::size_t written_before = out().text().size();
+    date item{};
+    std::optional<outcome> result;
+    try {
+      switch (date_pack::get(item)) {
+        case date_pack::date_outcome::date_read: result = outcome::valid; break;
+        case date_pack::date_outcome::date_format: result = outcome::date_format; break;
+        case date_pack::date_outcome::date_blank: result = outcome::date_blank; break;
+      }
+    } catch (const console::end_error&) {
+      result = outcome::end_error;
     }
-  } catch (const console::end_error&) {
-    result = outcome::end_error;
-  }
-  ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(*result, r.result);
-  if (r.result == outcome::valid && result == outcome::valid) {
-    EXPECT_EQ(item.day, r.value.day);
-    EXPECT_EQ(item.month, r.value.month);
-    EXPECT_EQ(item.year, r.value.year);
-  }
-  EXPECT_EQ(out().text(), r.written);
-  EXPECT_EQ(in().unread(), r.unread);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, r.result);
+    if (r.result == outcome::valid && result == outcome::valid) {
+      EXPECT_EQ(item.day, r.value.day);
+      EXPECT_EQ(item.month, r.value.month);
+      EXPECT_EQ(item.year, r.value.year);
+    }
+    EXPECT_EQ(out().text().substr(written_before), r.written);
+    EXPECT_EQ(in().unread(), r.unread);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, DateGet, ::testing::ValuesIn(rows),
@@ -463,12 +469,14 @@ TEST_F(IntIoGet, RefusedFieldsGiveNothing) {
       {"1E ", std::nullopt, " "},
       {std::string(256, '1'), std::nullopt, ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    use_input(c.input);
-    expect_field(date_pack::int_io::get(), c.value);
-    EXPECT_EQ(in().unread(), c.unread);
-  }
+  testing_support::for_each_run_length([&](std::size_t run_length) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.input);
+      use_input(c.input, false, run_length);
+      expect_field(date_pack::int_io::get(), c.value);
+      EXPECT_EQ(in().unread(), c.unread);
+    }
+  });
 }
 
 TEST_F(IntIoGet, EndOfInputWhileSkippingPasses) {
@@ -505,12 +513,14 @@ TEST_F(MonthIoGet, NamesAndRefusedWords) {
       {"septemberxy ", std::nullopt, "y "},
       {"january2000 ", std::nullopt, "0 "},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    use_input(c.input);
-    expect_field(date_pack::month_io::get(), c.value);
-    EXPECT_EQ(in().unread(), c.unread);
-  }
+  testing_support::for_each_run_length([&](std::size_t run_length) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.input);
+      use_input(c.input, false, run_length);
+      expect_field(date_pack::month_io::get(), c.value);
+      EXPECT_EQ(in().unread(), c.unread);
+    }
+  });
 }
 
 TEST_F(MonthIoGet, EndOfInputWhileSkippingPasses) {

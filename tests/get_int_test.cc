@@ -1,7 +1,9 @@
 // The integer field reader on an in-memory stream: which numerals it accepts
 // and what each read consumes. Every row gives the input, the value or the
 // failure, and exactly what is left unread; unless a row says otherwise the
-// input ends in a space, which is then the next unread character.
+// input ends in a space, which is then the next unread character. Every
+// table is read from a stream that hands out nothing and from streams that
+// hand out runs of several lengths, and must read the same from each.
 #include "console/get_int.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +18,12 @@
 #include "tests/support/memory_input_stream.h"
 #include "tests/support/read_outcome.h"
 #include "tests/support/refusal_sweep.h"
+#include "tests/support/run_lengths.h"
 
 namespace {
 
+using testing_support::for_each_pipe_and_file;
+using testing_support::for_each_run_length;
 using testing_support::memory_input_stream;
 
 using testing_support::data_error_out;
@@ -53,6 +58,7 @@ TEST(GetInt, Table) {
       {"a point ends the field", "1.5 ", value(1), ".5 "},
       {"a word after the digits", "12JANUARY ", value(12), "JANUARY "},
       {"a carriage return ends the field", "12\r\n", value(12), "\r\n"},
+      {"a plus sign ends the field", "12+3 ", value(12), "+3 "},
       {"no digit", "x ", range_failure_out, "x "},
       // nothing is loaded past a character that cannot start a numeral
       {"a # first", "#1# ", range_failure_out, "#1# "},
@@ -68,10 +74,12 @@ TEST(GetInt, Table) {
       {"leading underscore", "_5 ", range_failure_out, "_5 "},
       {"underscore after the sign", "-_5 ", range_failure_out, "_5 "},
       {"underscore in the base", "1_6#F# ", value(15), " "},
+      {"an underscore between every digit", "-1_2_3_4_5_6_7_8_9 ", value(-123456789), " "},
 
       // signs
       {"sign, blank, digit", "+ 5 ", range_failure_out, " 5 "},
       {"a sign alone", "- ", range_failure_out, " "},
+      {"a sign before a letter", "+x ", range_failure_out, "x "},
       {"two signs", "+-5 ", range_failure_out, "-5 "},
       {"two minus signs", "--5 ", range_failure_out, "-5 "},
 
@@ -166,6 +174,23 @@ TEST(GetInt, Table) {
       {"minus largest unsigned", "-4294967295 ", range_failure_out, " "},
       {"minus 2 to the 32", "-4294967296 ", range_failure_out, " "},
 
+      // nine digits and ten: the longest plain field, and one digit more
+      {"nine digits", "123456789 ", value(123456789), " "},
+      {"nine digits, plus sign", "+123456789 ", value(123456789), " "},
+      {"nine digits, minus sign", "-999999999 ", value(-999999999), " "},
+      {"nine digits with underscores", "123_456_789 ", value(123456789), " "},
+      {"ten digits", "1234567890 ", value(1234567890), " "},
+      {"ten digits, plus sign", "+1234567890 ", value(1234567890), " "},
+      {"ten digits, minus sign", "-1234567890 ", value(-1234567890), " "},
+      {"ten digits with underscores", "1_234_567_890 ", value(1234567890), " "},
+      {"ten digits with underscores, minus sign", "-2_147_483_648 ", value(-2147483647 - 1), " "},
+      {"ten leading zeros", "0000000007 ", value(7), " "},
+      {"nine digits, then an underscore", "123456789_ ", range_failure_out, " "},
+      {"nine digits, then two underscores", "123456789__1 ", range_failure_out, "_1 "},
+      {"nine digits, then a based part", "000000016#F# ", value(15), " "},
+      {"nine digits, then an exponent", "100000000E1 ", value(1000000000), " "},
+      {"nine digits, then a plus sign", "123456789+ ", value(123456789), "+ "},
+
       // the field of 255 characters
       {"255 zeros", repeated(255, '0') + " ", value(0), " "},
       {"254 zeros and 7", repeated(254, '0') + "7 ", value(7), " "},
@@ -183,6 +208,19 @@ TEST(GetInt, Table) {
       {"only blanks and line feeds to the end", "  \t\n \n", end_error_out, ""},
       {"nothing at all", "", end_error_out, ""},
       {"a sign at the end", "-", range_failure_out, ""},
+      {"a plus sign at the end", "+", range_failure_out, ""},
+      {"blanks and a sign at the end", "  \n+", range_failure_out, ""},
+      {"a signed number at the end", "-7", value(-7), ""},
+      {"nine digits at the end", "123456789", value(123456789), ""},
+      {"ten digits at the end", "1234567890", value(1234567890), ""},
+      {"an underscore at the end", "12_", range_failure_out, ""},
+      {"two underscores at the end", "12__", range_failure_out, "_"},
+      {"digits and a # at the end", "12#", data_error_out, ""},
+      {"digits and a : at the end", "12:", data_error_out, ""},
+      {"digits and an E at the end", "12E", data_error_out, ""},
+      {"digits and an e at the end", "12e", data_error_out, ""},
+      {"digits and a plus sign at the end", "12+", value(12), "+"},
+      {"an exponent and its plus sign at the end", "12E+", data_error_out, ""},
       {"a based part cut by the end", "16#1F", range_failure_out, ""},
       {"a mark at the end", "1E", data_error_out, ""},
       {"a delimiter at the end", "16#", data_error_out, ""},
@@ -191,15 +229,15 @@ TEST(GetInt, Table) {
       {"only an E", "E", range_failure_out, "E"},
       {"only an e", "e", range_failure_out, "e"},
   };
-  for (const bool regular_file : {false, true}) {
+  for_each_pipe_and_file([&](bool regular_file, std::size_t run_length) {
     for (const auto& row : rows) {
-      SCOPED_TRACE(row.what + (regular_file ? " (regular file)" : " (pipe)"));
-      memory_input_stream stream(row.input, regular_file);
+      SCOPED_TRACE(row.what);
+      memory_input_stream stream(row.input, regular_file, run_length);
       console::input_file file(stream);
       EXPECT_EQ(read_int(file), row.expected);
       EXPECT_EQ(stream.unread(), row.unread);
     }
-  }
+  });
 }
 
 // A form feed before the field is skipped on a regular file only; on a pipe
@@ -220,31 +258,40 @@ TEST(GetInt, FormFeedBeforeTheField) {
       {"after the digits it ends the field", "12\f", value(12), "\f", value(12), "\f"},
       {"only form feeds to the end", "\f\f", range_failure_out, "\f\f", end_error_out, ""},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    memory_input_stream pipe(row.input, false);
-    console::input_file from_pipe(pipe);
-    EXPECT_EQ(read_int(from_pipe), row.on_pipe);
-    EXPECT_EQ(pipe.unread(), row.unread_on_pipe);
+  for_each_run_length([&](std::size_t run_length) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.what);
+      memory_input_stream pipe(row.input, false, run_length);
+      console::input_file from_pipe(pipe);
+      EXPECT_EQ(read_int(from_pipe), row.on_pipe);
+      EXPECT_EQ(pipe.unread(), row.unread_on_pipe);
 
-    memory_input_stream file(row.input, true);
-    console::input_file from_file(file);
-    EXPECT_EQ(read_int(from_file), row.on_file);
-    EXPECT_EQ(file.unread(), row.unread_on_file);
-  }
+      memory_input_stream file(row.input, true, run_length);
+      console::input_file from_file(file);
+      EXPECT_EQ(read_int(from_file), row.on_file);
+      EXPECT_EQ(file.unread(), row.unread_on_file);
+    }
+  });
 }
 
 // Fields one after another: each read leaves the stopping character for the
 // next, as the date reader relies on.
 TEST(GetInt, FieldsInARow) {
-  memory_input_stream stream("12 -3\n\n\t16#FF#E1x");
-  console::input_file file(stream);
-  EXPECT_EQ(read_int(file), value(12));
-  EXPECT_EQ(read_int(file), value(-3));
-  EXPECT_EQ(read_int(file), value(4080));
-  EXPECT_EQ(stream.unread(), "x");
-  EXPECT_EQ(read_int(file), range_failure_out);
-  EXPECT_EQ(stream.unread(), "x");
+  for_each_run_length([](std::size_t run_length) {
+    memory_input_stream stream("12 -3\n\n\t16#FF#E1x123456789 7", false, run_length);
+    console::input_file file(stream);
+    EXPECT_EQ(read_int(file), value(12));
+    EXPECT_EQ(stream.unread(), " -3\n\n\t16#FF#E1x123456789 7");
+    EXPECT_EQ(read_int(file), value(-3));
+    EXPECT_EQ(read_int(file), value(4080));
+    EXPECT_EQ(stream.unread(), "x123456789 7");
+    EXPECT_EQ(read_int(file), range_failure_out);
+    EXPECT_EQ(stream.unread(), "x123456789 7");
+    EXPECT_EQ(file.getc(), 'x');
+    EXPECT_EQ(read_int(file), value(123456789));
+    EXPECT_EQ(read_int(file), value(7));
+    EXPECT_EQ(stream.unread(), "");
+  });
 }
 
 // Refusing the n-th read or push-back, for n = 1, 2, ... until the field is

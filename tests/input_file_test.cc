@@ -4,6 +4,9 @@
 // file, blank skipping, the end of input, refused reads and push-backs, and a
 // file that is closed or not open for input. Every row checks the outcome and
 // exactly what is left unread, since that decides what the dialogue discards.
+// The tables of words, line ends and skipping are read from a stream that
+// hands out nothing and from streams that hand out runs of several lengths,
+// and must read the same from each.
 #include "console/input_file.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +25,12 @@
 #include "tests/support/memory_input_stream.h"
 #include "tests/support/read_outcome.h"
 #include "tests/support/refusal_sweep.h"
+#include "tests/support/run_lengths.h"
 
 namespace {
 
+using testing_support::for_each_pipe_and_file;
+using testing_support::for_each_run_length;
 using testing_support::memory_input_stream;
 
 using testing_support::data_error_out;
@@ -58,10 +64,6 @@ std::string stored_word(memory_input_stream& stream) {
   return std::string(buffer.data(), stored.value());
 }
 
-constexpr const char* mode_name(bool regular_file) {
-  return regular_file ? "regular file" : "pipe";
-}
-
 struct month_row {
   const char* what;
   std::string input;
@@ -78,6 +80,7 @@ TEST(InputFileWord, MonthTable) {
       {"mixed case", "JaNuArY ", month(january), " "},
       {"a comma ends the word", "January, 1", month(january), ", 1"},
       {"longest name fills the buffer", "SEPTEMBER ", month(september), " "},
+      {"longest name at the end of the input", "SEPTEMBER", month(september), ""},
       {"every month: february", "february ", month(february), " "},
       {"every month: december", "December ", month(december), " "},
       {"same length, other letters", "JUNE JULY", month(june), " JULY"},
@@ -89,9 +92,12 @@ TEST(InputFileWord, MonthTable) {
       {"tenth letter", "SEPTEMBERS ", data_error_out, " "},
       {"tenth character an underscore", "SEPTEMBER_ ", data_error_out, " "},
       {"tenth character a digit", "JANUARY2000 ", data_error_out, "0 "},
+      {"tenth letter at the end of the input", "SEPTEMBERS", data_error_out, ""},
+      {"two underscores after a full buffer", "SEPTEMBER__ ", data_error_out, "_ "},
       // underscores and digits belong to the word
       {"trailing underscore", "MAY_ ", range_failure_out, " "},
       {"two underscores stop the word", "MAY__X ", range_failure_out, "_X "},
+      {"two underscores at the end of the input", "MAY__", range_failure_out, "_"},
       {"digits after the name", "MAY2000 ", range_failure_out, " "},
       // no word at all
       {"quoted character", "'A' ", range_failure_out, " "},
@@ -101,19 +107,20 @@ TEST(InputFileWord, MonthTable) {
       // blanks and line ends before the word
       {"blanks and an empty line first", "  \t\n\n \tMARCH ", month(march), " "},
       {"last characters of the input", "DECEMBER", month(december), ""},
+      {"a short name at the end of the input", "  may", month(may), ""},
       {"only blanks to the end", "  \t ", end_error_out, ""},
       {"only line ends to the end", "\n\n \n", end_error_out, ""},
       {"nothing at all", "", end_error_out, ""},
   };
-  for (const bool regular_file : {false, true}) {
+  for_each_pipe_and_file([&](bool regular_file, std::size_t run_length) {
     for (const auto& row : rows) {
-      SCOPED_TRACE(std::string(row.what) + " (" + mode_name(regular_file) + ")");
-      memory_input_stream stream(row.input, regular_file);
+      SCOPED_TRACE(row.what);
+      memory_input_stream stream(row.input, regular_file, run_length);
       console::input_file file(stream);
       EXPECT_EQ(outcome_of([&] { return read_month(file); }), row.expected);
       EXPECT_EQ(stream.unread(), row.unread);
     }
-  }
+  });
 }
 
 // A form feed before a word is skipped on a regular file only; on a pipe it
@@ -143,6 +150,10 @@ TEST(InputFileWord, WhatIsStored) {
       {"small letters in capitals", "abc_1z9 ", "ABC_1Z9", " "},
       {"an underscore after a digit", "a1_2_b ", "A1_2_B", " "},
       {"underscore pair stops it", "a__b", "A_", "_b"},
+      {"the buffer's size", "abcdefghi ", "ABCDEFGHI", " "},
+      {"the buffer's size at the end of the input", "abcdefghi", "ABCDEFGHI", ""},
+      {"the buffer's size, its last an underscore, then another", "abcdefgh__", "ABCDEFGH_", "_"},
+      {"an underscore at the end of the input", "ab_", "AB_", ""},
       {"digit first is no word", "9a", "", "9a"},
       {"underscore first is no word", "_a", "", "_a"},
       {"a hyphen ends the word", "ab-c", "AB", "-c"},
@@ -162,12 +173,14 @@ TEST(InputFileWord, WhatIsStored) {
       {"code 127 cannot be quoted", "'\x7F'", "'", "\x7F'"},
       {"code 31 cannot be quoted", "'\x1F'", "'", "\x1F'"},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    memory_input_stream stream(row.input);
-    EXPECT_EQ(stored_word(stream), row.stored);
-    EXPECT_EQ(stream.unread(), row.unread);
-  }
+  for_each_run_length([&](std::size_t run_length) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.what);
+      memory_input_stream stream(row.input, false, run_length);
+      EXPECT_EQ(stored_word(stream), row.stored);
+      EXPECT_EQ(stream.unread(), row.unread);
+    }
+  });
 }
 
 // The quoted form fills a buffer like any word: its third character does not
@@ -183,19 +196,21 @@ TEST(InputFileWord, QuotedFormBeyondTheBuffer) {
 // The codes 192..255 but 215 and 247 are letters; they begin and continue a
 // word and are stored as they are, never raised to capitals by the reader.
 TEST(InputFileWord, LettersFrom192AreStoredUnchanged) {
-  for (int c = 128; c <= 255; ++c) {
-    SCOPED_TRACE("code " + std::to_string(c));
-    const bool letter = c >= 192 && c != 215 && c != 247;
-    const std::string ch(1, static_cast<char>(c));
+  for_each_run_length([](std::size_t run_length) {
+    for (int c = 128; c <= 255; ++c) {
+      SCOPED_TRACE("code " + std::to_string(c));
+      const bool letter = c >= 192 && c != 215 && c != 247;
+      const std::string ch(1, static_cast<char>(c));
 
-    memory_input_stream first(ch + "a ");
-    EXPECT_EQ(stored_word(first), letter ? ch + "A" : "");
-    EXPECT_EQ(first.unread(), letter ? " " : ch + "a ");
+      memory_input_stream first(ch + "a ", false, run_length);
+      EXPECT_EQ(stored_word(first), letter ? ch + "A" : "");
+      EXPECT_EQ(first.unread(), letter ? " " : ch + "a ");
 
-    memory_input_stream inside("a" + ch + "b ");
-    EXPECT_EQ(stored_word(inside), letter ? "A" + ch + "B" : "A");
-    EXPECT_EQ(inside.unread(), letter ? " " : ch + "b ");
-  }
+      memory_input_stream inside("a" + ch + "b ", false, run_length);
+      EXPECT_EQ(stored_word(inside), letter ? "A" + ch + "B" : "A");
+      EXPECT_EQ(inside.unread(), letter ? " " : ch + "b ");
+    }
+  });
 }
 
 // A table of the 64 one-character names 192..255, so that the lookup's
@@ -321,10 +336,10 @@ TEST(InputFileLine, EndOfLineAndSkipLine) {
       {"a lone carriage return", "\rX\nY", false, "Y", "Y"},
       {"a blank, then the end", " ", false, "", ""},
   };
-  for (const auto& row : rows) {
-    for (const bool regular_file : {false, true}) {
-      SCOPED_TRACE(std::string(row.what) + " (" + mode_name(regular_file) + ")");
-      memory_input_stream stream(row.input, regular_file);
+  for_each_pipe_and_file([&](bool regular_file, std::size_t run_length) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.what);
+      memory_input_stream stream(row.input, regular_file, run_length);
       console::input_file file(stream);
       EXPECT_EQ(file.end_of_line(), row.end_of_line);
       EXPECT_EQ(stream.unread(), row.input);
@@ -337,7 +352,7 @@ TEST(InputFileLine, EndOfLineAndSkipLine) {
         EXPECT_EQ(stream.unread(), row.input);
       }
     }
-  }
+  });
 }
 
 struct spacing_row {
@@ -356,10 +371,10 @@ TEST(InputFileLine, SkipSeveralLines) {
       {"the end of input where a line should begin", "a\n", 2, std::nullopt, std::nullopt},
       {"three lines of two", "a\n\n", 3, std::nullopt, std::nullopt},
   };
-  for (const auto& row : rows) {
-    for (const bool regular_file : {false, true}) {
-      SCOPED_TRACE(std::string(row.what) + " (" + mode_name(regular_file) + ")");
-      memory_input_stream stream(row.input, regular_file);
+  for_each_pipe_and_file([&](bool regular_file, std::size_t run_length) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.what);
+      memory_input_stream stream(row.input, regular_file, run_length);
       console::input_file file(stream);
       const auto& after = regular_file ? row.after_skip_on_file : row.after_skip_on_pipe;
       if (after) {
@@ -370,7 +385,7 @@ TEST(InputFileLine, SkipSeveralLines) {
         EXPECT_EQ(stream.unread(), "");
       }
     }
-  }
+  });
 }
 
 TEST(InputFileLine, SpacingBelowOneIsARangeFailure) {
@@ -419,10 +434,10 @@ TEST(InputFileSkip, LoadSkip) {
       {"only blanks and line feeds", " \t\n \n", std::nullopt, std::nullopt},
       {"only a form feed", "\n\f", "\f", std::nullopt},
   };
-  for (const auto& row : rows) {
-    for (const bool regular_file : {false, true}) {
-      SCOPED_TRACE(std::string(row.what) + " (" + mode_name(regular_file) + ")");
-      memory_input_stream stream(row.input, regular_file);
+  for_each_pipe_and_file([&](bool regular_file, std::size_t run_length) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.what);
+      memory_input_stream stream(row.input, regular_file, run_length);
       console::input_file file(stream);
       const auto& after = regular_file ? row.unread_on_file : row.unread_on_pipe;
       if (after) {
@@ -433,7 +448,7 @@ TEST(InputFileSkip, LoadSkip) {
         EXPECT_EQ(stream.unread(), "");
       }
     }
-  }
+  });
 }
 
 // Once the input is exhausted every operation meets the end again.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,10 +19,12 @@ namespace testing_support {
 
 class current_files_fixture : public ::testing::Test {
  protected:
-  /// Makes `input` the current input, read as a pipe or as a regular file.
-  void use_input(std::string input, bool regular_file = false) {
+  /// Makes `input` the current input, read as a pipe or as a regular file,
+  /// its bytes handed out in runs of `run_length` or not at all.
+  void use_input(std::string input, bool regular_file = false,
+                 std::size_t run_length = nothing_handed_out) {
     current_.reset();
-    in_stream_ = std::make_unique<memory_input_stream>(std::move(input), regular_file);
+    in_stream_ = std::make_unique<memory_input_stream>(std::move(input), regular_file, run_length);
     in_file_ = std::make_unique<console::input_file>(*in_stream_);
     current_.emplace(in_file_.get(), &out_file_);
   }
