@@ -17,15 +17,71 @@ constexpr std::uint64_t max_unsigned = 4294967295U;
 
 // Loading. The loader holds the character after what it has loaded, read
 // but not yet taken: each step takes it when it can continue the literal and
-// reads the next, and the first that cannot is pushed back when loading
-// ends, so that it stays unread. Once a character has not fit the field,
-// loading stops at once: that character is lost and the rest stays unread.
+// reads the next, and the first that cannot is left unread when loading
+// ends. Once a character has not fit the field, loading stops at once: that
+// character is lost and the rest stays unread.
+//
+// The loader reads from a source: the file itself, a `getc` for each
+// character and a push-back at the end, or the characters at hand, which
+// it only looks at and takes once the literal has ended among them.
 
+/// The file, read a character at a time.
+class from_file {
+ public:
+  explicit from_file(input_file& file) noexcept : file_(file) {}
+  int read() { return file_.getc(); }
+  void leave_unread(int c) { file_.ungetc(c); }
+
+ private:
+  input_file& file_;
+};
+
+/// The characters at hand. Past them it gives `beyond`, which no literal
+/// takes; then loading has ended too early to tell, and nothing is taken.
+class from_hand {
+ public:
+  explicit from_hand(input_file& file) noexcept : file_(file), run_(file.at_hand()) {}
+  int read() noexcept {
+    if (at_ == run_.size()) {
+      ran_out_ = true;
+      return beyond;
+    }
+    return run_[at_++];
+  }
+  void leave_unread(int c) {
+    if (ran_out_) return;
+    // Nothing read here yet: `c` is the field's first character, which
+    // came from the file.
+    if (at_ == 0) {
+      file_.ungetc(c);
+    } else {
+      --at_;
+    }
+  }
+  /// Takes what loading read, as the reads from the file would have; false,
+  /// with nothing taken, when the characters at hand ran out first.
+  bool finish() noexcept {
+    if (ran_out_) return false;
+    file_.take(at_);
+    return true;
+  }
+
+ private:
+  // Neither a character nor the end of input or a read failure.
+  static constexpr int beyond = -3;
+
+  input_file& file_;
+  std::span<const unsigned char> run_;
+  std::size_t at_ = 0;
+  bool ran_out_ = false;
+};
+
+template <class Source>
 class loader {
  public:
   /// Loads from `first`, the field's first character, already read.
-  loader(input_file& file, field_buffer& field, int first)
-      : file_(file), field_(field), next_(first) {}
+  loader(Source& source, field_buffer& field, int first)
+      : source_(source), field_(field), next_(first) {}
 
   /// The loading phase of get_int: an optional sign, digits, a based part
   /// between two equal delimiters, an exponent.
@@ -41,7 +97,7 @@ class loader {
         load_digits();
       }
     }
-    if (!field_.overflowed()) file_.ungetc(next_);
+    if (!field_.overflowed()) source_.leave_unread(next_);
   }
 
  private:
@@ -49,7 +105,7 @@ class loader {
   /// fit, and then nothing more is read.
   bool take() {
     if (!field_.store_char(next_)) return false;
-    next_ = file_.getc();
+    next_ = source_.read();
     return true;
   }
 
@@ -75,7 +131,7 @@ class loader {
   bool load_digits() { return load_run<is_digit>(); }
   void load_extended_digits() { load_run<is_extended_digit>(); }
 
-  input_file& file_;
+  Source& source_;
   field_buffer& field_;
   int next_;  // read, not yet loaded
 };
@@ -188,60 +244,40 @@ class scanner {
   std::size_t position_ = 0;
 };
 
-/// The value of a field that ends among the characters at hand and is an
-/// optional sign, then one to nine digits with single underscores between
-/// them, as nearly every day and year is: the field is taken, and the
-/// character after it, which cannot continue it, is left unread. Nothing is
-/// taken for any other field, which the loader and the scanner read. Nine
-/// digits always fit, so the common field needs none of their checks.
-std::optional<std::int32_t> take_plain_at_hand(input_file& file, int first) {
-  const auto run = file.at_hand();
-  std::size_t at = 0;  // the next character at hand to look at
-  int c = first;
-  if (c == '+' || c == '-') {
-    if (run.empty()) return std::nullopt;
-    c = run[at++];
-  }
+/// The value of a field of one to nine digits and nothing else, as nearly
+/// every day and year is; nothing for any other field, which the scanner
+/// reads. Nine digits always fit, so the common field needs none of the
+/// scanner's checks.
+std::optional<std::int32_t> plain_decimal(const field_buffer& field) noexcept {
+  if (field.empty() || field.size() > 9) return std::nullopt;
   std::int32_t value = 0;
-  int digits = 0;
-  for (;;) {
-    if (!is_digit(c) || ++digits > 9) return std::nullopt;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const int c = field[i];
+    if (!is_digit(c)) return std::nullopt;
     value = value * 10 + (c - '0');
-    if (at == run.size()) return std::nullopt;
-    c = run[at++];
-    if (c == '_') {
-      // The loop's test refuses anything but a digit after it.
-      if (at == run.size()) return std::nullopt;
-      c = run[at++];
-    } else if (!is_digit(c)) {
-      break;
-    }
   }
-  // A based part or an exponent would go on.
-  if (c == '#' || c == ':' || c == 'E' || c == 'e') return std::nullopt;
-  file.take(at - 1);
-  return first == '-' ? -value : value;
-}
-
-/// Every other field: loaded from `first`, then scanned. Kept out of line,
-/// so that the common field does not set up its 255-character buffer.
-[[gnu::noinline]] field_result<std::int32_t> load_and_scan(input_file& file, int first) {
-  std::array<char, field_size> storage;  // filled only as far as it is loaded
-  field_buffer field(storage);
-  loader(file, field, first).load_integer();
-  if (field.overflowed()) return refusal::data;
-  scanner scan(field);
-  const field_result<std::int32_t> result = scan.scan_integer();
-  if (result.accepted() && !scan.check_end_of_field()) return refusal::data;
-  return result;
+  return value;
 }
 
 }  // namespace
 
 field_result<std::int32_t> get_int(input_file& file) {
   const int first = file.take_after_skip();
-  if (const auto value = take_plain_at_hand(file, first)) return *value;
-  return load_and_scan(file, first);
+  std::array<char, field_size> storage;  // filled only as far as it is loaded
+  field_buffer field(storage);
+  from_hand hand(file);
+  loader(hand, field, first).load_integer();
+  if (!hand.finish()) {
+    field = field_buffer(storage);
+    from_file source(file);
+    loader(source, field, first).load_integer();
+  }
+  if (field.overflowed()) return refusal::data;
+  if (const auto value = plain_decimal(field)) return *value;
+  scanner scan(field);
+  const field_result<std::int32_t> result = scan.scan_integer();
+  if (result.accepted() && !scan.check_end_of_field()) return refusal::data;
+  return result;
 }
 
 }  // namespace console
