@@ -3,6 +3,8 @@
 // value_enumeration_8 on the month table), over the in-memory input stream.
 // Each iteration reads one field from a stream that holds many copies of it,
 // separated by blanks, so the blank skipping before a field is counted too.
+// The stream hands out all it holds, as standard input hands out what one
+// read(2) gave, so the reads take what is at hand as they do in the program.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -33,7 +35,8 @@ void read_fields(benchmark::State& state, std::string_view field, Read read) {
   for (auto _ : state) {
     if (left == 0) {
       state.PauseTiming();
-      stream = std::make_unique<testing_support::memory_input_stream>(text);
+      stream = std::make_unique<testing_support::memory_input_stream>(text, false,
+                                                                      testing_support::whole_input);
       file = std::make_unique<console::input_file>(*stream);
       left = copies;
       state.ResumeTiming();
