@@ -3,6 +3,7 @@ whole_program.py, peak_memory.py and side_by_side.py.
 """
 
 import argparse
+import contextlib
 import os
 import re
 import shutil
@@ -27,6 +28,20 @@ def spawn(argv, stdin, stdout, stderr=None, env=None):
         actions.append((os.POSIX_SPAWN_DUP2, stderr, 2))
     return os.posix_spawn(argv[0], argv, env if env is not None else os.environ,
                           file_actions=actions)
+
+
+@contextlib.contextmanager
+def on_one_cpu():
+    """Keeps this script, and so every program it starts, on its last CPU
+    for the block, and yields that CPU's number: on the virtual machine here
+    that keeps the timings steadier."""
+    allowed = os.sched_getaffinity(0)
+    cpu = max(allowed)
+    os.sched_setaffinity(0, {cpu})
+    try:
+        yield cpu
+    finally:
+        os.sched_setaffinity(0, allowed)
 
 
 def run_timed(argv, stdin_path, sink, env=None):
@@ -56,6 +71,12 @@ def median_table(runs):
 
 
 SINKS = (("null", "stdout to /dev/null"), ("pipe", "stdout to | cat >/dev/null"))
+
+
+def pinned(sink):
+    """What the timed runs of `sink` run under: one CPU for /dev/null; for a
+    pipe the program and `cat` each need their own, so no constraint."""
+    return on_one_cpu() if sink == "null" else contextlib.nullcontext()
 
 
 def time_v(argv, stdin, stdout):

@@ -20,7 +20,7 @@ import shutil
 import subprocess
 import sys
 
-from processes import SINKS, arguments, median_table, perf_write_count, run_timed
+from processes import SINKS, arguments, median_table, perf_write_count, pinned, run_timed
 from whole_program import capture
 
 OK_DATE = re.compile(rb"    OK: of course, (\d+ [A-Z]+ \d+) ")
@@ -85,12 +85,14 @@ def main():
     if counts:
         print("write calls (perf stat -e syscalls:sys_enter_write): " + ", ".join(counts))
 
-    print(f"time, {args.runs} runs each, alternating (median [min..max] seconds):")
+    print(f"time, {args.runs} runs each, alternating, to /dev/null all on one CPU "
+          "(median [min..max] seconds):")
     for sink, sink_name in SINKS:
         results = {name: [] for name, _, _ in programs}
-        for _ in range(args.runs):
-            for name, argv, env in programs:
-                results[name].append(run_timed(argv, dates, sink, env))
+        with pinned(sink):
+            for _ in range(args.runs):
+                for name, argv, env in programs:
+                    results[name].append(run_timed(argv, dates, sink, env))
         for name, runs in results.items():
             if any(code != 0 for _, code in runs):
                 sys.exit(f"side by side: {name} failed")

@@ -20,7 +20,7 @@ import statistics
 import subprocess
 import sys
 
-from processes import arguments
+from processes import arguments, on_one_cpu
 
 TARGET = 0.9
 REWIND = f"{sys.executable} -S -E -c 'import os; os.lseek(0, 0, os.SEEK_SET)'"
@@ -66,18 +66,18 @@ def main():
     if answer.returncode != 0 or b"OK: of course, 29 FEBRUARY 2000" not in answer.stdout:
         sys.exit("start-up: morvante did not answer the date")
 
-    cpu = max(os.sched_getaffinity(0))
-    os.sched_setaffinity(0, {cpu})
-    print(f"CPU time per run (perf stat -r {args.runs} -e task-clock,page-faults), "
-          f"{args.rounds} rounds, alternating, all on CPU {cpu}:")
-    ratios = []
-    for n in range(1, args.rounds + 1):
-        mine, mine_faults = perf_stat(perf, morvante, one_date, args.runs)
-        theirs, their_faults = perf_stat(perf, date, one_date, args.runs)
-        ratios.append(mine / theirs)
-        print(f"  round {n}: morvante < one-date.txt {mine:.3f} ms ({mine_faults:.0f} page faults), "
-              f"date -d 2000-03-01 {theirs:.3f} ms ({their_faults:.0f} page faults), "
-              f"ratio {ratios[-1]:.3f}")
+    with on_one_cpu() as cpu:
+        print(f"CPU time per run (perf stat -r {args.runs} -e task-clock,page-faults), "
+              f"{args.rounds} rounds, alternating, all on CPU {cpu}:")
+        ratios = []
+        for n in range(1, args.rounds + 1):
+            mine, mine_faults = perf_stat(perf, morvante, one_date, args.runs)
+            theirs, their_faults = perf_stat(perf, date, one_date, args.runs)
+            ratios.append(mine / theirs)
+            print(f"  round {n}: morvante < one-date.txt {mine:.3f} ms "
+                  f"({mine_faults:.0f} page faults), "
+                  f"date -d 2000-03-01 {theirs:.3f} ms ({their_faults:.0f} page faults), "
+                  f"ratio {ratios[-1]:.3f}")
     median = statistics.median(ratios)
     verdict = "within" if median <= TARGET else "NOT within"
     print(f"  median of the ratios: {median:.3f} ({verdict} {TARGET})")

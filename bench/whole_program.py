@@ -19,7 +19,8 @@ import statistics
 import subprocess
 import sys
 
-from processes import SINKS, arguments, median_table, perf_write_count, run_timed, time_v
+from processes import (SINKS, arguments, median_table, perf_write_count, pinned, run_timed,
+                       time_v)
 
 PROMPT = b"Enter date in format dd month yyyy (C/R terminates): "
 OK = b"    OK: of course, "
@@ -195,12 +196,14 @@ def whole_program(args, name, mode):
         print("\n".join(shares))
 
     # Time: morvante and the floor alternately, several runs each.
-    print(f"time, {args.runs} runs each, alternating (median [min..max] seconds):")
+    print(f"time, {args.runs} runs each, alternating, to /dev/null all on one CPU "
+          "(median [min..max] seconds):")
     for sink, sink_name in SINKS:
         results = {"morvante": [], "floor": []}
-        for _ in range(args.runs):
-            results["morvante"].append(run_timed(morvante, dates, sink))
-            results["floor"].append(run_timed([floor, blocks_path], dates, sink))
+        with pinned(sink):
+            for _ in range(args.runs):
+                results["morvante"].append(run_timed(morvante, dates, sink))
+                results["floor"].append(run_timed([floor, blocks_path], dates, sink))
         for who, runs in results.items():
             if any(code != 0 for _, code in runs):
                 sys.exit(f"{name}: {who} failed")
@@ -209,7 +212,9 @@ def whole_program(args, name, mode):
         print(f"  {sink_name}: morvante {mine:.3f} [{low:.3f}..{high:.3f}], "
               f"floor {base:.3f} [{blow:.3f}..{bhigh:.3f}], ratio {mine / base:.3f}; "
               f"{attempts / mine:,.0f} dates/s")
-    load = [run_timed([floor, "--load", blocks_path], dates, "null")[0] for _ in range(args.runs)]
+    with pinned("null"):
+        load = [run_timed([floor, "--load", blocks_path], dates, "null")[0]
+                for _ in range(args.runs)]
     print(f"  the floor's loading of its {os.path.getsize(blocks_path):,}-byte block file alone: "
           f"{statistics.median(load):.3f} s (median)")
     with open(dates, "rb") as source:
