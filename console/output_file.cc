@@ -42,7 +42,12 @@ void output_file::refuse_use() const {
   throw mode_error("output to a file open for input");
 }
 
-void output_file::write_block(std::string_view block, const char* where) {
+// Out of line, so that every request shares this one copy of the stream's
+// write loop: with a copy inlined into each, the whole program ran 4 per cent
+// slower against the bare write calls on the benchmark's streams, though it
+// executed fewer instructions. Each request runs between two system calls,
+// where the less code it touches the better.
+[[gnu::noinline]] void output_file::write_block(std::string_view block, const char* where) {
   if (!stream_.write(block.data(), block.size())) throw device_error(where);
 }
 
