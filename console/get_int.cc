@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 
 #include "console/character_classes.h"
 #include "console/field_buffer.h"
