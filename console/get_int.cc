@@ -268,6 +268,8 @@ field_result<std::int32_t> get_int(input_file& file) {
   field_buffer field(storage);
   from_hand hand(file);
   loader(hand, field, first).load_integer();
+  // A literal that runs past the bytes at hand has taken nothing from the
+  // file: it is loaded again, read from the file itself.
   if (!hand.finish()) {
     field = field_buffer(storage);
     from_file source(file);
