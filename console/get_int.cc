@@ -245,25 +245,54 @@ class scanner {
   std::size_t position_ = 0;
 };
 
-/// The value of a field of one to nine digits and nothing else, as nearly
-/// every day and year is; nothing for any other field, which the scanner
-/// reads. Nine digits always fit, so the common field needs none of the
-/// scanner's checks.
-std::optional<std::int32_t> plain_decimal(const field_buffer& field) noexcept {
-  if (field.empty() || field.size() > 9) return std::nullopt;
-  std::int32_t value = 0;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    const int c = field[i];
-    if (!is_digit(c)) return std::nullopt;
-    value = value * 10 + (c - '0');
+/// Whether a literal that has loaded digits goes on with `c`: another digit,
+/// an underscore, a based part or an exponent.
+bool continues_digits(int c) noexcept {
+  return is_digit(c) || c == '_' || c == '#' || c == ':' || c == 'E' || c == 'e';
+}
+
+/// The value of a decimal field: an optional sign, then one to nine digits
+/// with single underscores between them, as nearly every day and year is,
+/// when the character that ends it is at hand. Such a field fits and is in
+/// range, so loading and scanning it would give this value and leave the
+/// same character unread; its characters after `first` are taken. Nothing is
+/// taken, and nothing returned, for any other field.
+std::optional<std::int32_t> decimal_at_hand(input_file& file, int first) noexcept {
+  const auto run = file.at_hand();
+  std::size_t at = 0;
+  const bool negative = first == '-';
+  int c = first;
+  if (negative || first == '+') {
+    if (run.empty()) return std::nullopt;
+    c = run[at++];
   }
-  return value;
+  if (!is_digit(c)) return std::nullopt;
+  std::int32_t value = c - '0';
+  constexpr int most_digits = 9;
+  int digits = 1;
+  for (; at < run.size(); ++at) {
+    c = run[at];
+    if (c == '_') {
+      if (at + 1 == run.size() || !is_digit(run[at + 1])) return std::nullopt;
+      c = run[++at];
+    }
+    if (is_digit(c)) {
+      if (++digits > most_digits) return std::nullopt;
+      value = value * 10 + (c - '0');
+      continue;
+    }
+    if (continues_digits(c)) return std::nullopt;
+    file.take(at);
+    return negative ? -value : value;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 field_result<std::int32_t> get_int(input_file& file) {
   const int first = file.take_after_skip();
+  if (const auto value = decimal_at_hand(file, first)) return *value;
   std::array<char, field_size> storage;  // filled only as far as it is loaded
   field_buffer field(storage);
   from_hand hand(file);
@@ -276,7 +305,6 @@ field_result<std::int32_t> get_int(input_file& file) {
     loader(source, field, first).load_integer();
   }
   if (field.overflowed()) return refusal::data;
-  if (const auto value = plain_decimal(field)) return *value;
   scanner scan(field);
   const field_result<std::int32_t> result = scan.scan_integer();
   if (result.accepted() && !scan.check_end_of_field()) return refusal::data;
