@@ -1,5 +1,6 @@
 #include "console/fd_input_stream.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,19 +18,36 @@ bool names_regular_file(int fd) noexcept {
 
 }  // namespace
 
-fd_input_stream::fd_input_stream(int fd) noexcept : fd_(fd), regular_(names_regular_file(fd)) {
+fd_input_stream::fd_input_stream(int fd, device_read call) noexcept
+    : fd_(fd), call_(call), regular_(names_regular_file(fd)) {
   hand_out_from(0);
+}
+
+void fd_input_stream::wait_for_input() const noexcept {
+  pollfd ready{fd_, POLLIN, 0};
+  while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+  }
 }
 
 int fd_input_stream::refill() noexcept {
   if (ended_) return end_of_input;
+  if (before_read_.call != nullptr) {
+    if (const auto refused = before_read_.call(before_read_.context)) {
+      refuse_before_read(*refused);
+      filled_ = 0;
+      return read_failure;
+    }
+  }
   ssize_t got;
-  do {
-    got = ::read(fd_, buffer_.data(), buffer_.size());
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    filled_ = 0;
-    return read_failure;
+  for (;;) {
+    got = call_(fd_, buffer_.data(), buffer_.size());
+    if (got >= 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      filled_ = 0;
+      return read_failure;
+    }
+    wait_for_input();
   }
   filled_ = static_cast<std::size_t>(got);
   if (got == 0) {
@@ -71,7 +89,12 @@ int fd_input_stream::underflow() noexcept {
   if (at + 1 == filled_) {
     const int got = refill();
     hand_out_from(0);
-    if (got == read_failure) held_ = got;
+    // The output refused before the read ends the run at once; the device's
+    // own refusal comes after the carriage return, which is read already.
+    if (got == read_failure) {
+      if (refused_before_read()) return got;
+      held_ = got;
+    }
     if (got != 0 || buffer_[0] != '\n') return '\r';
     hand_out_from(1);
     return '\n';

@@ -1,6 +1,13 @@
 // The process's standard input as an input stream: read(2) into a buffer,
-// handed out one character at a time, with room for one pushed-back
-// character.
+// handed out in runs, with room for one pushed-back character. This is the
+// one place in the program that calls read(2).
+//
+// A read(2) may wait, so before each one the stream runs the step it is given
+// (`before_read`): the frame hands over standard output there, so that
+// everything written is on the device while the program waits. When that step
+// is refused, the stream does not read; its read fails with that refusal.
+// An interrupted read(2) is made again, and a descriptor left non-blocking
+// makes the stream wait in poll(2) until there is input.
 //
 // A carriage return directly followed by a line feed is delivered as the line
 // feed alone, as a text-mode stream delivers a line end; a lone carriage
@@ -14,17 +21,35 @@
 // the byte after it.
 #pragma once
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstddef>
+#include <optional>
 
+#include "console/failure.h"
 #include "console/input_stream.h"
 
 namespace console {
 
 class fd_input_stream final : public input_stream {
  public:
+  /// The system call that reads the bytes. Only tests pass another: no real
+  /// device is interrupted, or fails, at a chosen call on demand.
+  using device_read = ssize_t (*)(int fd, void* data, std::size_t size);
+
+  /// What must be done before each read(2): a function and what it works on.
+  /// A refusal it returns means that the read is not made.
+  struct before_read {
+    std::optional<device_error> (*call)(void* context) noexcept = nullptr;
+    void* context = nullptr;
+  };
+
   /// Takes the regular-file flag from fstat of `fd`, once.
-  explicit fd_input_stream(int fd) noexcept;
+  explicit fd_input_stream(int fd, device_read call = ::read) noexcept;
+
+  void set_before_read(before_read step) noexcept { before_read_ = step; }
 
   bool is_regular_file() const noexcept override { return regular_; }
 
@@ -40,8 +65,13 @@ class fd_input_stream final : public input_stream {
   void hand_out_from(std::size_t at) noexcept;
   const unsigned char* pushed_end() const noexcept { return &pushed_ + 1; }
 
+  /// Waits in poll(2) until the descriptor has input or an error.
+  void wait_for_input() const noexcept;
+
   int fd_;
+  device_read call_;
   bool regular_;
+  before_read before_read_;
   bool ended_ = false;
   // A read failure met while looking past a carriage return, reported after it.
   int held_ = nothing;

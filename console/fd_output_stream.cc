@@ -1,20 +1,119 @@
 #include "console/fd_output_stream.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <limits>
 
 namespace console {
 
-bool fd_output_stream::write(const char* data, std::size_t size) noexcept {
-  while (size > 0) {
-    const ssize_t written = call_(fd_, data, size);
-    if (written < 0 && errno == EINTR) continue;
+namespace {
+
+bool is_terminal(int fd) noexcept {
+  termios mode{};
+  return ::tcgetattr(fd, &mode) == 0;
+}
+
+}  // namespace
+
+fd_output_stream::fd_output_stream(int fd, device_write call) noexcept
+    : fd_output_stream(fd, device_kind::seen, {}, {}, call) {}
+
+fd_output_stream::fd_output_stream(int fd, std::span<char> bytes, std::span<held_call> calls,
+                                   device_write call) noexcept
+    : fd_output_stream(
+          fd,
+          [fd] {
+            struct stat status {};
+            if (::fstat(fd, &status) != 0) return device_kind::seen;
+            if (S_ISREG(status.st_mode)) return device_kind::file;
+            if (S_ISCHR(status.st_mode)) {
+              return is_terminal(fd) ? device_kind::seen : device_kind::file;
+            }
+            if (S_ISFIFO(status.st_mode)) {
+              const int flags = ::fcntl(fd, F_GETFL);
+              return flags != -1 && (flags & O_DIRECT) == 0 ? device_kind::channel
+                                                            : device_kind::seen;
+            }
+            if (S_ISSOCK(status.st_mode)) {
+              int type = 0;
+              socklen_t length = sizeof type;
+              return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 &&
+                             type == SOCK_STREAM
+                         ? device_kind::channel
+                         : device_kind::seen;
+            }
+            return device_kind::seen;
+          }(),
+          bytes, calls, call) {}
+
+fd_output_stream::fd_output_stream(int fd, device_kind kind, std::span<char> bytes,
+                                   std::span<held_call> calls, device_write call) noexcept
+    : output_stream(kind == device_kind::seen ? std::span<char>() : bytes,
+                    kind == device_kind::seen ? std::span<held_call>() : calls),
+      fd_(fd),
+      kind_(kind),
+      call_(call) {}
+
+bool fd_output_stream::note_signal(int signal) noexcept {
+  if (!holds() || !in_device_call()) return false;
+  int none = 0;
+  noted_.compare_exchange_strong(none, signal);
+  return true;
+}
+
+bool fd_output_stream::wait_for_room(bool at_once) const noexcept {
+  for (;;) {
+    pollfd ready{fd_, POLLOUT, 0};
+    const int got = ::poll(&ready, 1, at_once ? 0 : -1);
+    if (got > 0) return true;  // room, or an error that the write will meet
+    if (got == 0) return false;
+    if (errno != EINTR) return true;
+  }
+}
+
+std::size_t fd_output_stream::room_at_once() noexcept {
+  if (kind_ == device_kind::file) return std::numeric_limits<std::size_t>::max();
+  return wait_for_room(true) ? PIPE_BUF : 0;
+}
+
+delivery fd_output_stream::deliver(const char* data, std::size_t size, std::size_t& taken,
+                                   bool at_once) noexcept {
+  for (std::size_t done = 0; done < size;) {
+    std::size_t piece = size - done;
+    if (kind_ == device_kind::channel && holds()) {
+      if (!wait_for_room(at_once)) return delivery::not_now;
+      piece = std::min<std::size_t>(piece, PIPE_BUF);
+    }
+    in_call_.store(1, std::memory_order_release);
+    const ssize_t written = call_(fd_, data + done, piece);
+    const int error = errno;
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+      taken += static_cast<std::size_t>(written);
+    }
+    in_call_.store(0, std::memory_order_release);
+    // A signal that came during the call: its handler runs now, with the
+    // count taken, and ends the process.
+    if (const int signal = noted_signal()) std::raise(signal);
+    if (written > 0) continue;
+    if (written < 0 && error == EINTR) continue;
+    if (written < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
+      if (!wait_for_room(at_once)) return delivery::not_now;
+      continue;
+    }
     // A call that takes nothing would take nothing again: that is a refusal
     // too, not a reason to spin.
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<std::size_t>(written);
+    return delivery::refused;
   }
-  return true;
+  return delivery::all;
 }
 
 }  // namespace console

@@ -58,7 +58,10 @@ void input_file::refuse_use() const {
   throw mode_error("input from a file not open for input");
 }
 
-void input_file::refuse_read() { throw device_error("getc: read failed"); }
+void input_file::refuse_read() const {
+  if (const auto& refused = stream_.refused_before_read()) throw *refused;
+  throw device_error("getc: read failed");
+}
 
 void input_file::refuse_push_back() { throw device_error("ungetc: push-back refused"); }
 

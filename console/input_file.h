@@ -88,7 +88,7 @@ class input_file {
 
  private:
   [[noreturn]] void refuse_use() const;
-  [[noreturn]] static void refuse_read();
+  [[noreturn]] void refuse_read() const;
   [[noreturn]] static void refuse_push_back();
 
   input_stream& stream_;

@@ -14,7 +14,10 @@
 
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <span>
+
+#include "console/failure.h"
 
 namespace console {
 
@@ -73,7 +76,16 @@ class input_stream {
 
   virtual bool is_regular_file() const noexcept = 0;
 
+  /// When a read failed because what had to be done before the stream could
+  /// wait on its device was refused: that refusal, which the read's failure
+  /// is. Otherwise the device itself refused the read.
+  const std::optional<device_error>& refused_before_read() const noexcept {
+    return refused_before_read_;
+  }
+
  protected:
+  void refuse_before_read(const device_error& refusal) noexcept { refused_before_read_ = refusal; }
+
   /// Makes [first, last) the characters that `read` gives next, in order.
   void hand_out(const unsigned char* first, const unsigned char* last) noexcept {
     first_ = first;
@@ -96,6 +108,7 @@ class input_stream {
   const unsigned char* last_ = nullptr;
   // Where a step back left `next_`, until the next hand-out.
   const unsigned char* stepped_back_ = nullptr;
+  std::optional<device_error> refused_before_read_;
 };
 
 }  // namespace console

@@ -18,9 +18,9 @@ constexpr std::int32_t longest_image = 36;
 // The counters stop at the largest count rather than overflow: a pipe may
 // carry more lines than a count holds, and nothing but the bounded rules reads
 // them.
-void advance(std::int32_t& counter, std::size_t by = 1) noexcept {
+constexpr std::int32_t advanced(std::int32_t counter, std::size_t by = 1) noexcept {
   const auto room = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - counter);
-  counter += static_cast<std::int32_t>(std::min(by, room));
+  return counter + static_cast<std::int32_t>(std::min(by, room));
 }
 
 void check_width(std::int32_t width) {
@@ -42,32 +42,37 @@ void output_file::refuse_use() const {
   throw mode_error("output to a file open for input");
 }
 
-// Out of line, so that every request shares this one copy of the stream's
-// write loop: with a copy inlined into each, the whole program ran 4 per cent
-// slower against the bare write calls on the benchmark's streams, though it
-// executed fewer instructions. Each request runs between two system calls,
-// where the less code it touches the better.
-[[gnu::noinline]] void output_file::write_block(std::string_view block, const char* where) {
-  if (!stream_.write(block.data(), block.size())) throw device_error(where);
+void output_file::refuse(const write_call& refused) { throw refusal_of(refused); }
+
+device_error output_file::refusal_of(const write_call& refused) noexcept {
+  counters_ = refused.at_call;
+  return device_error(refused.refusal);
 }
 
-// One line feed, and a form feed when it fills a bounded page.
-bool output_file::write_line_end() noexcept {
-  if (!stream_.write("\n", 1)) return false;
-  advance(line_);
-  if (page_length_ != 0 && line_ > page_length_) {
-    if (!stream_.write("\f", 1)) return false;
-    line_ = 1;
-    advance(page_);
+const write_call* output_file::write_line_end(const char* refusal) noexcept {
+  const std::int32_t line = advanced(counters_.line);
+  if (const write_call* refused =
+          stream_.write("\n", {refusal, counters_, {1, line, counters_.page}})) {
+    return refused;
   }
-  return true;
+  counters_.line = line;
+  if (page_length_ != 0 && line > page_length_) {
+    const std::int32_t page = advanced(counters_.page);
+    if (const write_call* refused = stream_.write("\f", {refusal, counters_, {1, 1, page}})) {
+      return refused;
+    }
+    counters_.line = 1;
+    counters_.page = page;
+  }
+  return nullptr;
 }
 
 void output_file::put(char c) {
   check_writable();
-  if (line_length_ != 0 && col_ > line_length_) new_line(1);
-  write_block({&c, 1}, "put: character refused");
-  advance(col_);
+  if (line_length_ != 0 && counters_.col > line_length_) new_line(1);
+  const output_counters after{advanced(counters_.col), counters_.line, counters_.page};
+  write({&c, 1}, "put: character refused", after);
+  counters_ = after;
 }
 
 void output_file::put(std::string_view s) {
@@ -77,8 +82,9 @@ void output_file::put(std::string_view s) {
     for (char c : s) put(c);
     return;
   }
-  write_block(s, "put: string refused");
-  advance(col_, s.size());
+  const output_counters after{advanced(counters_.col, s.size()), counters_.line, counters_.page};
+  write(s, "put: string refused", after);
+  counters_ = after;
 }
 
 void output_file::put_line(std::string_view s) {
@@ -102,23 +108,26 @@ void output_file::put_line(std::string_view s) {
   }
   std::size_t length = std::copy(s.begin(), s.end(), block) - block;
   block[length++] = '\n';
-  advance(line_);
-  if (page_length_ != 0 && line_ > page_length_) {
+  // The line and the page move on as the block is formed, before its write.
+  counters_.line = advanced(counters_.line);
+  if (page_length_ != 0 && counters_.line > page_length_) {
     block[length++] = '\f';
-    line_ = 1;
-    advance(page_);
+    counters_.line = 1;
+    counters_.page = advanced(counters_.page);
   }
-  write_block({block, length}, "put_line: line refused");
-  col_ = 1;
+  write({block, length}, "put_line: line refused", {1, counters_.line, counters_.page});
+  counters_.col = 1;
 }
 
 void output_file::new_line(std::int32_t spacing) {
   check_writable();
   if (spacing < 1) throw range_failure("new_line: spacing below 1");
   for (std::int32_t i = 0; i < spacing; ++i) {
-    if (!write_line_end()) throw device_error("new_line: line end refused");
+    if (const write_call* refused = write_line_end("new_line: line end refused")) {
+      refuse(*refused);
+    }
   }
-  col_ = 1;
+  counters_.col = 1;
 }
 
 void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t base) {
@@ -169,24 +178,44 @@ void output_file::put_item(std::string_view field) {
   if (line_length_ != 0) {
     const auto length = static_cast<std::int32_t>(field.size());
     if (length > line_length_) throw layout_error("put_item: field longer than the line");
-    if (col_ + length > line_length_ + 1) new_line(1);
+    if (counters_.col + length > line_length_ + 1) new_line(1);
   }
   put(field);
 }
 
 std::optional<device_error> output_file::terminate_line() noexcept {
-  if (col_ == 1) return std::nullopt;
-  if (!write_line_end()) return device_error("terminate_line: line end refused");
-  col_ = 1;
+  if (counters_.col == 1) return std::nullopt;
+  if (const write_call* refused = write_line_end("terminate_line: line end refused")) {
+    return refusal_of(*refused);
+  }
+  counters_.col = 1;
+  return std::nullopt;
+}
+
+std::optional<device_error> output_file::hand_over() noexcept {
+  if (const write_call* refused = stream_.hand_over()) return refusal_of(*refused);
   return std::nullopt;
 }
 
 std::optional<device_error> output_file::close() noexcept {
   std::optional<device_error> refused;
-  if (open_ && mode_ == file_mode::output) refused = terminate_line();
+  if (open_) {
+    if (mode_ == file_mode::output) refused = terminate_line();
+    if (!refused) refused = hand_over();
+  }
   open_ = false;
   writable_ = false;
   return refused;
+}
+
+std::optional<device_error> output_file::stop_at_last_complete_call() noexcept {
+  if (stream_.in_device_call()) {
+    stream_.fall_silent();
+    return std::nullopt;
+  }
+  if (const write_call* refused = stream_.put_out_at_once()) return refusal_of(*refused);
+  counters_ = stream_.after_last_complete();
+  return std::nullopt;
 }
 
 std::string_view image_enumeration_8(std::size_t position, std::string_view names,

@@ -5,11 +5,14 @@
 //
 // With both lengths 0, as for standard output, the writer emits exactly what
 // it is asked for and never a line end of its own. Each request is a fixed
-// pattern of writes on the stream: a string, an integer field, a name and a
-// `put_line` (text and line feed together) are one block write each; a
+// pattern of write calls on the stream: a string, an integer field, a name
+// and a `put_line` (text and line feed together) are one call each; a
 // character, each line feed of `new_line` and each blank after a name are
-// one-character writes. A refused write raises `device_error`, and what was
-// written before it stays written.
+// one-character calls. Each call goes with its record (output_stream.h), so
+// that a stream that holds calls reports a refusal as the call the device did
+// not take: it raises `device_error` with that call's message and puts the
+// counters back as they were at that call, and what the device took before it
+// stays written.
 //
 // The dialogue uses only part of the writer: standard output with both
 // lengths 0, strings, `put_line`, `new_line` with 1 and 2, a blank, integer
@@ -63,13 +66,28 @@ class output_file {
   /// the failure instead of being raised.
   std::optional<device_error> terminate_line() noexcept;
 
-  /// Runs `terminate_line` for a file of mode output; then the file is no
-  /// longer open and every request on it is refused with `status_error`.
+  /// Puts what the stream holds on the device. A refusal comes back as the
+  /// device error of the call the device did not take, with the counters as
+  /// they were at that call; it is not raised, since the input stream asks
+  /// for this before it waits, where nothing may be raised.
+  std::optional<device_error> hand_over() noexcept;
+
+  /// Runs `terminate_line` for a file of mode output and hands over what is
+  /// held; then the file is no longer open and every request on it is
+  /// refused with `status_error`.
   std::optional<device_error> close() noexcept;
 
-  std::int32_t col() const noexcept { return col_; }
-  std::int32_t line() const noexcept { return line_; }
-  std::int32_t page() const noexcept { return page_; }
+  /// For the fault handler, before the close: puts the complete calls that
+  /// the device takes at once on it, and takes the counters that the last of
+  /// them left, so that the close ends the line it left unfinished. When a
+  /// write to the device is under way nobody can know how far it got: then
+  /// nothing more reaches the device. Returns the refusal of a call the
+  /// device did not take. Async-signal-safe.
+  std::optional<device_error> stop_at_last_complete_call() noexcept;
+
+  std::int32_t col() const noexcept { return counters_.col; }
+  std::int32_t line() const noexcept { return counters_.line; }
+  std::int32_t page() const noexcept { return counters_.page; }
   std::int32_t line_length() const noexcept { return line_length_; }
   std::int32_t page_length() const noexcept { return page_length_; }
 
@@ -79,16 +97,25 @@ class output_file {
     if (!writable_) refuse_use();
   }
   [[noreturn]] void refuse_use() const;
-  void write_block(std::string_view block, const char* where);
-  bool write_line_end() noexcept;
+  /// One write call of `block`, which leaves the counters at `after`; a
+  /// refusal raises `device_error` with the refused call's message.
+  void write(std::string_view block, const char* refusal, const output_counters& after) {
+    if (const write_call* refused = stream_.write(block, {refusal, counters_, after})) {
+      refuse(*refused);
+    }
+  }
+  [[noreturn]] void refuse(const write_call& refused);
+  /// Puts the counters back as they were at the refused call.
+  device_error refusal_of(const write_call& refused) noexcept;
+  /// One line feed, and a form feed when it fills a bounded page; moves the
+  /// line and the page on, not the column. Returns the refused call.
+  const write_call* write_line_end(const char* refusal) noexcept;
 
   output_stream& stream_;
   file_mode mode_;
   bool open_ = true;
   bool writable_;
-  std::int32_t col_ = 1;
-  std::int32_t line_ = 1;
-  std::int32_t page_ = 1;
+  output_counters counters_;
   std::int32_t line_length_;
   std::int32_t page_length_;
 };

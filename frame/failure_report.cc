@@ -10,6 +10,7 @@
 #include "console/fd_output_stream.h"
 #include "frame/frame_failures.h"
 #include "frame/open_files.h"
+#include "frame/standard_files.h"
 
 namespace frame {
 
@@ -35,7 +36,7 @@ void report(const console::failure& occurrence) noexcept {
 void to_stderr(std::string_view text) noexcept {
   console::fd_output_stream error(STDERR_FILENO);
   for (char c : text) {
-    if (c != '\r') static_cast<void>(error.write(&c, 1));
+    if (c != '\r') static_cast<void>(error.write({&c, 1}, {"", {}, {}}));
   }
 }
 
@@ -43,7 +44,11 @@ void unhandled_exception_terminate(const console::failure& occurrence) noexcept 
   std::optional<console::failure> replaced;
   if (finalization_done == 0) {
     finalization_done = 1;
-    replaced = finalize_program();
+    // What standard output holds goes out before the report. A write that
+    // the device refuses there came before the failure, and is the one the
+    // report names: the run would have ended at it.
+    if (const auto refused = hand_over_standard_output()) replaced = *refused;
+    if (const auto failed = finalize_program()) replaced = failed;
   }
   report(replaced ? *replaced : occurrence);
   _exit(1);

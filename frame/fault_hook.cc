@@ -8,6 +8,8 @@
 #include "console/failure.h"
 #include "frame/failure_report.h"
 #include "frame/frame_failures.h"
+#include "frame/standard_files.h"
+#include "frame/termination_signals.h"
 
 namespace frame {
 
@@ -16,14 +18,21 @@ namespace {
 // The handler's own stack, large enough for the finalisation and the report.
 alignas(16) std::array<std::byte, 64 * 1024> handler_stack;
 
+/// The failure path for `fault`. The writes standard output holds come out
+/// first, up to the last complete one, and the close ends the line that one
+/// left; a write the device refuses there came before the fault, and is the
+/// failure reported.
+[[noreturn]] void terminate_on(const console::failure& fault) noexcept {
+  if (const auto refused = stop_standard_output()) unhandled_exception_terminate(*refused);
+  unhandled_exception_terminate(fault);
+}
+
 void error_handler(int signal_number) {
   switch (signal_number) {
-    case SIGFPE: unhandled_exception_terminate(console::range_failure("integer fault (SIGFPE)"));
-    case SIGILL: unhandled_exception_terminate(program_failure("illegal instruction (SIGILL)"));
-    case SIGBUS: unhandled_exception_terminate(storage_failure("bad memory access (SIGBUS)"));
-    default:
-      unhandled_exception_terminate(
-          storage_failure("stack overflow or bad memory access (SIGSEGV)"));
+    case SIGFPE: terminate_on(console::range_failure("integer fault (SIGFPE)"));
+    case SIGILL: terminate_on(program_failure("illegal instruction (SIGILL)"));
+    case SIGBUS: terminate_on(storage_failure("bad memory access (SIGBUS)"));
+    default: terminate_on(storage_failure("stack overflow or bad memory access (SIGSEGV)"));
   }
 }
 
@@ -38,7 +47,8 @@ void install_handler() noexcept {
   struct sigaction action {};
   action.sa_handler = error_handler;
   action.sa_flags = SA_ONSTACK;
-  sigemptyset(&action.sa_mask);
+  // A termination signal waits until the report is out.
+  action.sa_mask = termination_signals();
   sigset_t faults;
   sigemptyset(&faults);
   for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {

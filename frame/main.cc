@@ -5,6 +5,7 @@
 #include "frame/command_line.h"
 #include "frame/failure_report.h"
 #include "frame/open_files.h"
+#include "frame/standard_files.h"
 #include "frame/startup.h"
 
 int main(int argc, char* argv[]) {
@@ -13,6 +14,9 @@ int main(int argc, char* argv[]) {
     if (frame::answer_command_line(argc, argv)) return 0;
     frame::initialize_program();
     dialogue::main_procedure();
+    // Everything written goes out before the run ends; a write the device
+    // refuses ends it through the report, as it would have at the write.
+    if (const auto refused = frame::hand_over_standard_output()) throw *refused;
   } catch (...) {
     frame::terminate_on_current_exception();
   }

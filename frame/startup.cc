@@ -9,30 +9,11 @@
 #include <cfenv>
 #endif
 
-#include "console/current_files.h"
-#include "console/fd_input_stream.h"
-#include "console/fd_output_stream.h"
 #include "frame/fault_hook.h"
-#include "frame/open_files.h"
+#include "frame/standard_files.h"
+#include "frame/termination_signals.h"
 
 namespace frame {
-
-namespace {
-
-// The records of the three standard files and their streams. The output
-// streams write straight to the descriptors, so standard output and standard
-// error are unbuffered by construction; standard input reads ahead into its
-// buffer, which changes nothing the program reads.
-struct standard_files {
-  console::fd_output_stream error_stream{STDERR_FILENO};
-  console::output_file standard_error{error_stream};
-  console::fd_input_stream input_stream{STDIN_FILENO};
-  console::input_file standard_input{input_stream};
-  console::fd_output_stream output_stream{STDOUT_FILENO};
-  console::output_file standard_output{output_stream};
-};
-
-}  // namespace
 
 void reset_floating_point_unit() noexcept {
 #if defined(__x86_64__)
@@ -57,19 +38,9 @@ void initialize() noexcept {
   // which ends through the finalisation and the report.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  install_termination_handlers();
 }
 
-void initialize_program() {
-  // The kinds of failure need no registry: each raised kind is a type of its
-  // own that carries its full name, and the date module's two outcomes of a
-  // read (a malformed date, a blank line) are plain returned values that
-  // never reach the report.
-  static standard_files files;
-  chain_file(files.standard_input);
-  chain_file(files.standard_output);
-  chain_file(files.standard_error);
-  console::set_current_input(&files.standard_input);
-  console::set_current_output(&files.standard_output);
-}
+void initialize_program() { set_up_standard_files(); }
 
 }  // namespace frame

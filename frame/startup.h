@@ -4,19 +4,16 @@
 namespace frame {
 
 /// Installs the fault hook, so that faults in the rest of the start-up are
-/// caught, resets the floating-point environment and ignores SIGPIPE and
+/// caught, resets the floating-point environment, ignores SIGPIPE and
 /// SIGXFSZ, so that a write to a vanished reader or past the file-size limit
-/// is a refused write.
+/// is a refused write, and installs the termination signals' handler.
 void initialize() noexcept;
 
 /// Gives the floating-point unit its default environment: the one
 /// `fesetenv(FE_DFL_ENV)` sets, with every exception masked and no flag raised.
 void reset_floating_point_unit() noexcept;
 
-/// Sets up the three standard files: their records, in the order standard
-/// error, standard input, standard output; their registration for the
-/// finalisation, in the order standard input, standard output, standard
-/// error; and the current files.
+/// Sets up the three standard files (standard_files.h).
 void initialize_program();
 
 }  // namespace frame

@@ -56,6 +56,7 @@ class FdOutputStream : public testing::Test {
 };
 
 constexpr std::string_view block = "Enter date in format dd month yyyy (C/R terminates): ";
+constexpr console::write_call call{"put: string refused", {1, 1, 1}, {54, 1, 1}};
 
 struct write_row {
   const char* what;
@@ -86,14 +87,14 @@ TEST_F(FdOutputStream, BlockInPiecesInterruptionsAndRefusals) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     device_ = {row.script, 0, {}};
-    EXPECT_EQ(stream_.write(block.data(), block.size()), row.written);
+    EXPECT_EQ(stream_.write(block, call) == nullptr, row.written);
     EXPECT_EQ(device_.taken, block.substr(0, row.taken));
     EXPECT_EQ(device_.calls, row.calls);
   }
 }
 
 TEST_F(FdOutputStream, EmptyBlockCallsNothing) {
-  EXPECT_TRUE(stream_.write(block.data(), 0));
+  EXPECT_EQ(stream_.write({block.data(), 0}, call), nullptr);
   EXPECT_EQ(device_.calls, 0U);
 }
 

@@ -13,11 +13,16 @@ namespace {
 // Takes every block and counts the characters.
 class counting_stream final : public console::output_stream {
  public:
-  bool write(const char*, std::size_t size) noexcept override {
-    characters += size;
-    return true;
-  }
+  counting_stream() noexcept : output_stream({}, {}) {}
   std::uint64_t characters = 0;
+
+ private:
+  console::delivery deliver(const char*, std::size_t size, std::size_t& taken,
+                            bool) noexcept override {
+    characters += size;
+    taken += size;
+    return console::delivery::all;
+  }
 };
 
 TEST(OutputCounters, ColumnStopsAtTheLargestCount) {

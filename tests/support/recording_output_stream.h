@@ -1,8 +1,15 @@
-// An output stream that records every write call as its own block, for tests
-// and fuzz targets, and can refuse the n-th write.
+// An output stream over a recording device, for tests and fuzz targets: each
+// call to the device is kept as its own block, and the device can refuse from
+// its n-th call on, or take a given number of bytes in all and then refuse.
+// Without storage every write call goes to the device as it is made, so the
+// blocks are the writer's calls; with storage the stream holds the calls,
+// with their records, until it hands them over, as standard output does.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,20 +19,24 @@ namespace testing_support {
 
 class recording_output_stream final : public console::output_stream {
  public:
-  /// Refuse the n-th write (counted from 1) and every later one; 0: never.
+  recording_output_stream() noexcept : output_stream({}, {}) {}
+  recording_output_stream(std::span<char> bytes, std::span<console::held_call> calls) noexcept
+      : output_stream(bytes, calls) {}
+
+  /// Refuse the n-th call to the device (counted from 1) and every later
+  /// one; 0: never.
   void refuse_write(std::size_t n) { refused_from_ = n; }
+  /// Take `n` bytes in all, then refuse: a file at its size limit.
+  void take_at_most(std::size_t n) { capacity_ = n; }
+  /// How many bytes the device takes at once, for the signal handlers'
+  /// put-out; all by default.
+  void take_at_once(std::size_t n) { at_once_ = n; }
 
-  bool write(const char* data, std::size_t size) noexcept override {
-    ++calls_;
-    if (refused_from_ != 0 && calls_ >= refused_from_) return false;
-    writes_.emplace_back(data, size);
-    return true;
-  }
-
-  /// The blocks written, one per accepted write call.
+  /// The bytes each call to the device took, one block per call that took
+  /// any.
   const std::vector<std::string>& writes() const { return writes_; }
 
-  /// Everything written, in order.
+  /// Everything the device took, in order.
   std::string text() const {
     std::string all;
     for (const auto& block : writes_) all += block;
@@ -33,9 +44,27 @@ class recording_output_stream final : public console::output_stream {
   }
 
  private:
+  console::delivery deliver(const char* data, std::size_t size, std::size_t& taken,
+                            bool) noexcept override {
+    ++calls_;
+    if (refused_from_ != 0 && calls_ >= refused_from_) return console::delivery::refused;
+    const std::size_t n = std::min(size, capacity_ - total_);
+    if (n > 0) {
+      writes_.emplace_back(data, n);
+      total_ += n;
+      taken += n;
+    }
+    return n == size ? console::delivery::all : console::delivery::refused;
+  }
+
+  std::size_t room_at_once() noexcept override { return at_once_; }
+
   std::vector<std::string> writes_;
   std::size_t calls_ = 0;
   std::size_t refused_from_ = 0;
+  std::size_t total_ = 0;
+  std::size_t capacity_ = std::numeric_limits<std::size_t>::max();
+  std::size_t at_once_ = std::numeric_limits<std::size_t>::max();
 };
 
 }  // namespace testing_support
