@@ -3,7 +3,9 @@
 // return as it is, every byte 0..255 gets through, input longer than the
 // stream's buffer arrives whole, the end of input is final without another
 // read(2), the regular-file test, a read failure, and the one-character
-// push-back.
+// push-back. Over a read(2) that a test scripts: an interrupted read is made
+// again, and a descriptor left non-blocking is waited on; and the step run
+// before every read(2), whose refusal means no read.
 #include "console/fd_input_stream.h"
 
 #include <fcntl.h>
@@ -12,12 +14,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "console/failure.h"
 #include "console/input_file.h"
@@ -439,6 +445,178 @@ TEST(FdInputStream, PushBackAroundLineEnds) {
     EXPECT_TRUE(stream.push_back('\r'));
     EXPECT_FALSE(stream.push_back('\r'));
     EXPECT_EQ(read_to_end(stream), "\rx\n");
+  }
+}
+
+// --- over a scripted read(2) ---
+
+// What the scripted read(2) does at each call, in order: a negative number
+// fails with that errno, anything else makes the real call. It counts the
+// calls.
+struct scripted_reads {
+  std::vector<int> script;
+  std::size_t calls = 0;
+};
+
+// The script of the running test; read(2) offers no way to pass one.
+scripted_reads* reads = nullptr;
+
+ssize_t scripted_read(int fd, void* data, std::size_t size) {
+  const int step = reads->calls < reads->script.size() ? reads->script[reads->calls] : 0;
+  ++reads->calls;
+  if (step < 0) {
+    errno = -step;
+    return -1;
+  }
+  return ::read(fd, data, size);
+}
+
+class FdInputStreamRead : public ::testing::Test {
+ protected:
+  void SetUp() override { reads = &reads_; }
+  void TearDown() override { reads = nullptr; }
+
+  scripted_reads reads_;
+};
+
+// A stop and continue at the prompt makes read(2) on a socket with a receive
+// timeout return EINTR: the read is made again, and nothing is lost or
+// refused.
+TEST_F(FdInputStreamRead, InterruptedReadIsMadeAgain) {
+  for (const source kind : {source::pipe, source::regular_file}) {
+    SCOPED_TRACE(kind == source::pipe ? "pipe" : "regular file");
+    reads_ = {{-EINTR, -EINTR}, 0};
+    descriptor fd(descriptor_with(kind, "12 march 2000\n"));
+    console::fd_input_stream stream(fd.get(), scripted_read);
+    EXPECT_EQ(read_to_end(stream), "12 march 2000\n");
+    EXPECT_EQ(reads_.calls, 4U);  // two interrupted, the bytes, the end
+  }
+}
+
+TEST_F(FdInputStreamRead, OtherErrorsAreReadFailures) {
+  for (const int error : {EIO, EBADF, EISDIR, EINVAL}) {
+    SCOPED_TRACE(error);
+    reads_ = {{-error}, 0};
+    descriptor fd(descriptor_with(source::pipe, "x"));
+    console::fd_input_stream stream(fd.get(), scripted_read);
+    EXPECT_EQ(stream.read(), console::read_failure);
+    EXPECT_EQ(reads_.calls, 1U);
+  }
+}
+
+// A parent may hand over standard input with O_NONBLOCK set: EAGAIN is a
+// wait until there is input, not a refusal.
+TEST(FdInputStream, NonBlockingPipeIsWaitedOn) {
+  pipe_pair p;
+  ASSERT_EQ(::fcntl(p.read_end.get(), F_SETFL, ::fcntl(p.read_end.get(), F_GETFL) | O_NONBLOCK), 0);
+  console::fd_input_stream stream(p.read_end.get());
+  std::thread writer([&] {
+    for (std::string_view piece : {"12 ma", "rch\r", "\n2000\n"}) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      write_all(p.write_end.get(), piece);
+    }
+    p.write_end.reset();
+  });
+  const std::string delivered = read_to_end(stream);
+  writer.join();
+  EXPECT_EQ(delivered, "12 march\n2000\n");
+}
+
+// --- the step before every read(2) ---
+
+/// Counts the calls of the step and can refuse the n-th, as a refused hand
+/// over of standard output.
+struct before_read_log {
+  std::size_t calls = 0;
+  std::size_t refuse_at = 0;  // 0: never
+  // The reads made by the time of each call of the step.
+  std::vector<std::size_t> reads_before;
+};
+
+std::optional<console::device_error> logged_step(void* context) noexcept {
+  auto& log = *static_cast<before_read_log*>(context);
+  log.reads_before.push_back(reads->calls);
+  if (++log.calls == log.refuse_at) return console::device_error("put_line: line refused");
+  return std::nullopt;
+}
+
+// The step runs before each read(2), the one that finds the end included,
+// and never once the end is known, when no read is made.
+TEST_F(FdInputStreamRead, StepRunsBeforeEveryRead) {
+  // A pipe whose writer leaves the line in two reads.
+  pipe_pair p;
+  console::fd_input_stream stream(p.read_end.get(), scripted_read);
+  before_read_log log;
+  stream.set_before_read({&logged_step, &log});
+  write_all(p.write_end.get(), "12 ");
+  EXPECT_EQ(stream.read(), '1');
+  EXPECT_EQ(log.reads_before, (std::vector<std::size_t>{0}));
+  EXPECT_EQ(stream.read(), '2');
+  EXPECT_EQ(stream.read(), ' ');
+  write_all(p.write_end.get(), "may");
+  p.write_end.reset();
+  EXPECT_EQ(read_to_end(stream), "may");
+  EXPECT_EQ(log.reads_before, (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_EQ(reads_.calls, 3U);
+}
+
+// A carriage return that ends what one read gave is decided by the next
+// read, and that read too waits: the step runs before it.
+TEST_F(FdInputStreamRead, StepRunsBeforeTheLookAfterACarriageReturn) {
+  pipe_pair p;
+  console::fd_input_stream stream(p.read_end.get(), scripted_read);
+  before_read_log log;
+  stream.set_before_read({&logged_step, &log});
+  write_all(p.write_end.get(), "x\r");
+  EXPECT_EQ(stream.read(), 'x');
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    write_all(p.write_end.get(), "\ny");
+    p.write_end.reset();
+  });
+  EXPECT_EQ(stream.read(), '\n');
+  writer.join();
+  EXPECT_EQ(log.reads_before, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(read_to_end(stream), "y");
+}
+
+// A refused step means no read: the read fails with the step's refusal,
+// which the reader raises as it is, and the input stays unread. That holds
+// for the look after a carriage return too, which then does not hand out the
+// carriage return first.
+TEST_F(FdInputStreamRead, RefusedStepMeansNoRead) {
+  struct row {
+    const char* what;
+    std::string input;
+    std::size_t refuse_at;
+    std::string delivered_first;
+  };
+  const row rows[] = {
+      {"the first read", "12 march\n", 1, ""},
+      {"a later read", "12 march\n", 2, "12 march\n"},
+      {"the look after a carriage return", "12\r", 2, "12"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    reads_ = {};
+    descriptor fd(descriptor_with(source::pipe, r.input));
+    console::fd_input_stream stream(fd.get(), scripted_read);
+    before_read_log log;
+    log.refuse_at = r.refuse_at;
+    stream.set_before_read({&logged_step, &log});
+    console::input_file file(stream);
+    std::string delivered;
+    try {
+      for (;;) {
+        const int c = file.getc();
+        ASSERT_NE(c, console::end_of_input);
+        delivered += static_cast<char>(c);
+      }
+    } catch (const console::device_error& refused) {
+      EXPECT_EQ(refused.message(), "put_line: line refused");
+    }
+    EXPECT_EQ(delivered, r.delivered_first);
+    EXPECT_EQ(reads_.calls, r.refuse_at - 1) << "a read was made after the refusal";
   }
 }
 

@@ -1,16 +1,31 @@
 // The standard-output stream over a write(2) that a test scripts: a device
-// that takes a block in pieces, is interrupted, refuses with an error or
-// takes nothing. The whole block must reach the device exactly once, or the
-// write must be refused with what was taken before staying taken; and the
-// writer above it raises `device_error` with its column unmoved.
+// that takes a block in pieces, is interrupted, refuses with an error, takes
+// nothing or is not ready. The whole block must reach the device exactly
+// once, or the write must be refused with what was taken before staying
+// taken; and the writer above it raises `device_error` with its column
+// unmoved. Then the devices where the stream holds its calls and those where
+// each call goes out as it is made; held calls going out together, a held
+// pipe in pieces that never wait, a full pipe that the signal handlers'
+// put-out does not wait on, a signal noted during a write and raised again
+// once it returns, and a fault during a write, after which nothing more goes
+// out.
 #include "console/fd_output_stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -28,6 +43,11 @@ struct scripted_device {
   std::vector<long> script;
   std::size_t calls = 0;
   std::string taken;
+  // What each call was offered.
+  std::vector<std::size_t> offered{};
+  // Run inside the call, before it takes anything: what a signal that
+  // arrives during the write(2) finds.
+  std::function<void()> during{};
 };
 
 // The device of the running test; write(2) offers no way to pass one.
@@ -37,6 +57,8 @@ ssize_t scripted_write(int, const void* data, std::size_t size) {
   const long step = device->calls < device->script.size() ? device->script[device->calls]
                                                           : std::numeric_limits<long>::max();
   ++device->calls;
+  device->offered.push_back(size);
+  if (device->during) device->during();
   if (step < 0) {
     errno = static_cast<int>(-step);
     return -1;
@@ -114,6 +136,303 @@ TEST_F(FdOutputStream, WriterRaisesDeviceErrorWithTheColumnUnmoved) {
   EXPECT_EQ(file.col(), static_cast<std::int32_t>(block.size()) + 1);
   EXPECT_EQ(device_.taken, "   ");
   EXPECT_EQ(device_.calls, 2U);
+}
+
+// --- where the stream holds ---
+
+/// Closes descriptors when it goes out of scope.
+struct descriptors {
+  std::vector<int> fds;
+  descriptors() = default;
+  descriptors(const descriptors&) = delete;
+  descriptors& operator=(const descriptors&) = delete;
+  ~descriptors() {
+    for (int fd : fds) ::close(fd);
+  }
+  int keep(int fd) {
+    EXPECT_GE(fd, 0) << std::strerror(errno);
+    fds.push_back(fd);
+    return fd;
+  }
+};
+
+std::array<char, 1024> bytes_room;
+std::array<console::held_call, 16> calls_room;
+
+/// Whether a stream given storage holds its calls on the descriptor that
+/// `make` opens.
+TEST(FdOutputStreamDevice, HoldsWhereNobodyCanSeeTheOutputBeforeAWait) {
+  struct row {
+    const char* what;
+    std::function<int(descriptors&)> make;
+    bool holds;
+  };
+  const auto pair_of = [](int type) {
+    return [type](descriptors& open) {
+      int ends[2] = {-1, -1};
+      EXPECT_EQ(::socketpair(AF_UNIX, type, 0, ends), 0);
+      open.keep(ends[1]);
+      return open.keep(ends[0]);
+    };
+  };
+  const auto pipe_with = [](int flags) {
+    return [flags](descriptors& open) {
+      int ends[2] = {-1, -1};
+      EXPECT_EQ(::pipe2(ends, flags), 0);
+      open.keep(ends[0]);
+      return open.keep(ends[1]);
+    };
+  };
+  const row rows[] = {
+      {"a regular file",
+       [](descriptors& open) {
+         std::string name = ::testing::TempDir() + "fd_output_stream_XXXXXX";
+         const int fd = open.keep(::mkstemp(name.data()));
+         ::unlink(name.c_str());
+         return fd;
+       },
+       true},
+      {"/dev/null", [](descriptors& open) { return open.keep(::open("/dev/null", O_WRONLY)); },
+       true},
+      {"a pipe", pipe_with(0), true},
+      {"a pipe left non-blocking", pipe_with(O_NONBLOCK), true},
+      {"a stream socket", pair_of(SOCK_STREAM), true},
+      // Each write is a message of its own.
+      {"a pipe in packet mode", pipe_with(O_DIRECT), false},
+      {"a sequenced-packet socket", pair_of(SOCK_SEQPACKET), false},
+      {"a datagram socket", pair_of(SOCK_DGRAM), false},
+      // A person reads as the program writes.
+      {"a terminal",
+       [](descriptors& open) {
+         const int master = open.keep(::posix_openpt(O_RDWR | O_NOCTTY));
+         EXPECT_EQ(::grantpt(master), 0);
+         EXPECT_EQ(::unlockpt(master), 0);
+         return open.keep(::open(::ptsname(master), O_RDWR | O_NOCTTY));
+       },
+       false},
+      // Every write fails there, as the first one does today.
+      {"a closed descriptor", [](descriptors&) { return 1000; }, false},
+      {"a directory",
+       [](descriptors& open) { return open.keep(::open("/", O_RDONLY | O_DIRECTORY)); }, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    descriptors open;
+    const int fd = r.make(open);
+    console::fd_output_stream stream(fd, bytes_room, calls_room);
+    EXPECT_EQ(stream.holds(), r.holds);
+    EXPECT_FALSE(console::fd_output_stream(fd).holds()) << "without storage it never holds";
+  }
+}
+
+/// A held stream over /dev/null whose write(2) the test scripts.
+class HeldFdOutputStream : public FdOutputStream {
+ protected:
+  void SetUp() override {
+    FdOutputStream::SetUp();
+    null_ = ::open("/dev/null", O_WRONLY);
+    ASSERT_GE(null_, 0);
+  }
+  void TearDown() override {
+    ::close(null_);
+    FdOutputStream::TearDown();
+  }
+
+  int null_ = -1;
+};
+
+// The writer's calls reach the device only at the hand-over, all in one
+// write(2); a call larger than the storage goes out on its own, after what
+// is held.
+TEST_F(HeldFdOutputStream, HeldCallsGoOutTogetherAtTheHandOver) {
+  console::fd_output_stream stream(null_, bytes_room, calls_room, scripted_write);
+  ASSERT_TRUE(stream.holds());
+  console::output_file file(stream);
+  file.new_line(2);
+  file.put(block);
+  file.put_line("    try again ...");
+  EXPECT_EQ(device_.calls, 0U);
+  EXPECT_FALSE(file.hand_over().has_value());
+  EXPECT_EQ(device_.offered, (std::vector<std::size_t>{2 + block.size() + 18}));
+  EXPECT_EQ(device_.taken, "\n\n" + std::string(block) + "    try again ...\n");
+
+  const std::string large(bytes_room.size() + 1, 'x');
+  file.put("ab");
+  file.put(large);
+  EXPECT_EQ(device_.offered.size(), 3U);
+  EXPECT_EQ(device_.offered[1], 2U);
+  EXPECT_EQ(device_.offered[2], large.size());
+  EXPECT_FALSE(file.hand_over().has_value());
+  EXPECT_EQ(device_.calls, 3U) << "nothing was held after the large call";
+}
+
+// A descriptor left non-blocking: EAGAIN is a wait, then the write goes on,
+// whether the stream holds or not.
+TEST_F(HeldFdOutputStream, NotReadyIsAWaitNotARefusal) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "each call alone");
+    device_ = {{-EAGAIN, 5, -EWOULDBLOCK, -EAGAIN}, 0, {}};
+    console::fd_output_stream stream =
+        held ? console::fd_output_stream(null_, bytes_room, calls_room, scripted_write)
+             : console::fd_output_stream(null_, scripted_write);
+    console::output_file file(stream);
+    file.put(block);
+    EXPECT_FALSE(file.hand_over().has_value());
+    EXPECT_EQ(device_.taken, block);
+    EXPECT_EQ(device_.calls, 5U);
+    EXPECT_EQ(file.col(), static_cast<std::int32_t>(block.size()) + 1);
+  }
+}
+
+// Held on a pipe, the bytes go in pieces of at most PIPE_BUF, each once
+// poll says there is room, so that no write(2) waits; each call alone goes
+// out whole, as today.
+TEST_F(FdOutputStream, HeldPipeIsWrittenInPiecesThatNeverWait) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string line(3000, 'y');
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "each call alone");
+    device_ = {};
+    std::vector<char> bytes(16 * 1024);
+    std::vector<console::held_call> calls(16);
+    console::fd_output_stream stream =
+        held ? console::fd_output_stream(ends[1], bytes, calls, scripted_write)
+             : console::fd_output_stream(ends[1], scripted_write);
+    console::output_file file(stream);
+    for (int i = 0; i < 4; ++i) file.put_line(line);
+    EXPECT_FALSE(file.hand_over().has_value());
+    EXPECT_EQ(device_.taken.size(), 4 * (line.size() + 1));
+    if (held) {
+      const std::size_t total = device_.taken.size();
+      EXPECT_EQ(device_.offered,
+                (std::vector<std::size_t>{PIPE_BUF, PIPE_BUF, total - 2 * PIPE_BUF}));
+    } else {
+      EXPECT_EQ(device_.offered, (std::vector<std::size_t>(4, line.size() + 1)));
+    }
+  }
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+// The signal handlers' put-out never waits: on a pipe that is full it puts
+// out nothing and returns; with room, the whole calls go.
+TEST(FdOutputStreamDevice, PutOutAtOnceDoesNotWaitOnAFullPipe) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  // Fill the pipe, then leave its writing end blocking again.
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+  std::size_t filler = 0;
+  const std::string piece(4096, 'f');
+  for (ssize_t n; (n = ::write(ends[1], piece.data(), piece.size())) > 0;) {
+    filler += static_cast<std::size_t>(n);
+  }
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, 0), 0);
+
+  std::vector<char> bytes(1024);
+  std::vector<console::held_call> calls(16);
+  console::fd_output_stream stream(ends[1], bytes, calls);
+  console::output_file file(stream);
+  file.put("ab");
+  file.put_line("cd");
+  EXPECT_EQ(stream.put_out_at_once(), nullptr);
+  ASSERT_EQ(::fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+  std::string drained(filler + 100, '\0');
+  std::size_t got = 0;
+  for (ssize_t n; (n = ::read(ends[0], drained.data() + got, drained.size() - got)) > 0;) {
+    got += static_cast<std::size_t>(n);
+  }
+  EXPECT_EQ(got, filler) << "the held calls went out to a full pipe";
+
+  // With room now, what the writer holds goes, whole.
+  file.put("ef");
+  file.put_line("gh");
+  EXPECT_EQ(stream.put_out_at_once(), nullptr);
+  char tail[16] = {};
+  EXPECT_EQ(::read(ends[0], tail, sizeof tail), 5);
+  EXPECT_EQ(std::string(tail, 5), "efgh\n");
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+// --- signals during a write ---
+
+// What the test's handler saw when it ran.
+struct handler_view {
+  int runs = 0;
+  bool in_device_call = false;
+  std::size_t taken = 0;
+  int noted = 0;
+};
+handler_view seen;
+console::fd_output_stream* noting = nullptr;
+
+void record_signal(int) {
+  ++seen.runs;
+  seen.in_device_call = noting->in_device_call();
+  seen.taken = device->taken.size();
+  seen.noted = noting->noted_signal();
+}
+
+// A termination signal that finds a write(2) of held bytes under way is
+// noted, and raised again as soon as the write returns: then its handler
+// sees the stream at rest, with what the write took counted. Another signal
+// meanwhile leaves the first noted. A stream that makes each call alone is
+// never noted: nothing is held, so the handler ends the process at once.
+TEST_F(HeldFdOutputStream, SignalDuringAWriteIsRaisedAgainOnceItReturns) {
+  struct sigaction action {};
+  action.sa_handler = record_signal;
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &before), 0);
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "each call alone");
+    seen = {};
+    console::fd_output_stream stream =
+        held ? console::fd_output_stream(null_, bytes_room, calls_room, scripted_write)
+             : console::fd_output_stream(null_, scripted_write);
+    noting = &stream;
+    std::vector<bool> noted;
+    device_ = {{}, 0, {}, {}, [&] {
+                 EXPECT_TRUE(stream.in_device_call());
+                 noted.push_back(stream.note_signal(SIGUSR1));
+                 noted.push_back(stream.note_signal(SIGUSR2));
+               }};
+    console::output_file file(stream);
+    file.put(block);
+    EXPECT_FALSE(file.hand_over().has_value());
+    EXPECT_EQ(noted, (std::vector<bool>{held, held}));
+    EXPECT_EQ(seen.runs, held ? 1 : 0);
+    if (held) {
+      EXPECT_FALSE(seen.in_device_call);
+      EXPECT_EQ(seen.taken, block.size());
+      EXPECT_EQ(seen.noted, SIGUSR1);
+    }
+    noting = nullptr;
+  }
+  sigaction(SIGUSR1, &before, nullptr);
+}
+
+// A fault during a write(2): nobody knows how far the device got, so
+// nothing more goes out, not even the line end that the close would add.
+// At rest, the close adds it.
+TEST_F(HeldFdOutputStream, FaultDuringAWriteLetsNothingMoreOut) {
+  for (const bool during : {false, true}) {
+    SCOPED_TRACE(during ? "during the write" : "at rest");
+    console::fd_output_stream stream(null_, bytes_room, calls_room, scripted_write);
+    console::output_file file(stream);
+    device_ = {};
+    if (during) {
+      device_.during = [&] { EXPECT_FALSE(file.stop_at_last_complete_call().has_value()); };
+    }
+    file.put(block);
+    EXPECT_FALSE(file.hand_over().has_value());
+    device_.during = nullptr;
+    if (!during) {
+      EXPECT_FALSE(file.stop_at_last_complete_call().has_value());
+    }
+    EXPECT_FALSE(file.close().has_value());
+    EXPECT_EQ(device_.taken, std::string(block) + (during ? "" : "\n"));
+  }
 }
 
 }  // namespace

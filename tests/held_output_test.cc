@@ -1,0 +1,301 @@
+// The writer over a stream that holds its write calls until a hand-over,
+// against the same writer over one that makes each call as it comes: a
+// record for each call and nothing for an empty request; the same device
+// bytes, failure, message and counters when the device refuses at any byte
+// of a transcript, whatever the storage; and the fault handler's stop, which
+// puts out the complete calls and closes the line on the last one's counters.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console/failure.h"
+#include "console/file_mode.h"
+#include "console/output_file.h"
+#include "console/output_stream.h"
+#include "tests/support/recording_output_stream.h"
+
+namespace {
+
+using console::held_call;
+using console::output_counters;
+using console::output_file;
+using console::type_set;
+using testing_support::recording_output_stream;
+
+/// Storage for a held stream of the given size.
+struct storage {
+  explicit storage(std::size_t bytes_size, std::size_t calls_size)
+      : bytes(bytes_size), calls(calls_size) {}
+  std::vector<char> bytes;
+  std::vector<held_call> calls;
+};
+
+// --- the records ---
+
+struct record_row {
+  const char* what;
+  std::int32_t page_length;
+  std::function<void(output_file&)> run;
+  // Each held call: its bytes, refusal, counters at the call and after it.
+  struct call {
+    std::string bytes;
+    std::string refusal;
+    output_counters at_call;
+    output_counters after;
+  };
+  std::vector<call> calls;
+};
+
+TEST(HeldOutput, OneRecordForEachWriteCall) {
+  const std::string string_refused = "put: string refused";
+  const std::string line_end_refused = "new_line: line end refused";
+  // clang-format off
+  const std::vector<record_row> rows = {
+      {"a string", 0, [](output_file& f) { f.put("ab"); },
+       {{"ab", string_refused, {1, 1, 1}, {3, 1, 1}}}},
+      {"an empty string makes no call", 0, [](output_file& f) { f.put(""); }, {}},
+      {"a character", 0, [](output_file& f) { f.put(' '); },
+       {{" ", "put: character refused", {1, 1, 1}, {2, 1, 1}}}},
+      // Two line ends, two calls: the column moves back to 1 only once both
+      // are written, but each ends a line.
+      {"new_line 2 after a string", 0, [](output_file& f) { f.put("ab"); f.new_line(2); },
+       {{"ab", string_refused, {1, 1, 1}, {3, 1, 1}},
+        {"\n", line_end_refused, {3, 1, 1}, {1, 2, 1}},
+        {"\n", line_end_refused, {3, 2, 1}, {1, 3, 1}}}},
+      // put_line moves the line on as it forms its block.
+      {"put_line", 0, [](output_file& f) { f.put("ab"); f.put_line("cd"); },
+       {{"ab", string_refused, {1, 1, 1}, {3, 1, 1}},
+        {"cd\n", "put_line: line refused", {3, 2, 1}, {1, 2, 1}}}},
+      {"put_line that forms a form feed", 1, [](output_file& f) { f.put_line("x"); },
+       {{"x\n\f", "put_line: line refused", {1, 1, 2}, {1, 1, 2}}}},
+      {"a line end that fills a page, then the form feed", 1, [](output_file& f) { f.new_line(1); },
+       {{"\n", line_end_refused, {1, 1, 1}, {1, 2, 1}},
+        {"\f", line_end_refused, {1, 2, 1}, {1, 1, 2}}}},
+      {"a name field and its blanks", 0, [](output_file& f) { f.put("MAY", 5, type_set::upper_case); },
+       {{"MAY", string_refused, {1, 1, 1}, {4, 1, 1}},
+        {" ", "put: character refused", {4, 1, 1}, {5, 1, 1}},
+        {" ", "put: character refused", {5, 1, 1}, {6, 1, 1}}}},
+      {"terminate_line", 0, [](output_file& f) { f.put("x"); (void)f.terminate_line(); },
+       {{"x", string_refused, {1, 1, 1}, {2, 1, 1}},
+        {"\n", "terminate_line: line end refused", {2, 1, 1}, {1, 2, 1}}}},
+  };
+  // clang-format on
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    storage room(1024, 16);
+    recording_output_stream stream(room.bytes, room.calls);
+    output_file file(stream, console::file_mode::output, 0, row.page_length);
+    row.run(file);
+    EXPECT_TRUE(stream.writes().empty()) << "nothing reaches the device before a hand-over";
+    std::size_t begin = 0;
+    std::size_t held = 0;
+    while (held < room.calls.size() && room.calls[held].end > begin) {
+      ASSERT_LT(held, row.calls.size());
+      const auto& got = room.calls[held];
+      const auto& want = row.calls[held];
+      SCOPED_TRACE(held);
+      EXPECT_EQ(std::string(room.bytes.data() + begin, got.end - begin), want.bytes);
+      EXPECT_EQ(got.call.refusal, want.refusal);
+      EXPECT_EQ(got.call.at_call, want.at_call);
+      EXPECT_EQ(got.call.after, want.after);
+      begin = got.end;
+      ++held;
+    }
+    EXPECT_EQ(held, row.calls.size());
+    EXPECT_FALSE(file.hand_over().has_value());
+    std::string all;
+    for (const auto& c : row.calls) all += c.bytes;
+    EXPECT_EQ(stream.text(), all);
+  }
+}
+
+// --- refusals ---
+
+/// A step of a transcript: a request, and whether the program then waits
+/// for input, where a held stream is handed over.
+struct step {
+  std::function<void(output_file&)> run;
+  bool waits = false;
+};
+
+/// A short dialogue: the opening banner and prompt, an accepted date, a date
+/// refused for its month's length, and the closing banner after a prompt,
+/// whose two line ends come while the prompt's line is unfinished. It has
+/// every kind of write call the program makes, and a name field with blanks.
+std::vector<step> transcript() {
+  const auto prompt = [](output_file& f) {
+    f.new_line(2);
+    f.put("Enter date in format dd month yyyy (C/R terminates): ");
+  };
+  return {
+      {[](output_file& f) {
+        f.new_line(2);
+        f.put_line("         *** READ AND WRITE DATES ***");
+        f.new_line(1);
+        f.put_line("A program for repeatedly reading and writing dates;");
+      }},
+      {prompt, true},
+      {[](output_file& f) {
+        f.new_line(1);
+        f.put("    OK: of course, ");
+        f.put_int(29, 1, 10);
+        f.put(' ');
+        f.put("FEBRUARY", 0, type_set::upper_case);
+        f.put(' ');
+        f.put_int(2000, 4, 10);
+        f.put_line(" is still to come");
+      }},
+      {prompt, true},
+      {[](output_file& f) {
+        f.put("    **** error: ");
+        f.put("APRIL", 7, type_set::upper_case);
+        f.put_line(" only has 30 days");
+        f.put_line("    try again ...");
+      }},
+      {prompt, true},
+      {[](output_file& f) {
+        f.new_line(2);
+        f.put_line("         *** EXIT FROM MORVANTE ***");
+        f.new_line(2);
+      }},
+  };
+}
+
+/// What a run of the transcript left: the device's bytes, the device error
+/// that ended it, the counters then, and the close's refusal.
+struct run_outcome {
+  std::string device;
+  std::optional<std::string> failure;
+  output_counters counters;
+  std::optional<std::string> close;
+
+  friend bool operator==(const run_outcome&, const run_outcome&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const run_outcome& o) {
+    os << o.device.size() << " bytes, failure " << o.failure.value_or("none") << ", counters "
+       << o.counters.col << "/" << o.counters.line << "/" << o.counters.page << ", close "
+       << o.close.value_or("fine");
+    return os;
+  }
+};
+
+/// Runs the transcript as the program does, with a device that takes
+/// `taken` bytes and then refuses: a hand-over before each wait and at the
+/// end, a refusal raised, then the close.
+run_outcome run(recording_output_stream& stream, std::size_t taken) {
+  stream.take_at_most(taken);
+  output_file file(stream);
+  run_outcome outcome;
+  try {
+    for (const auto& s : transcript()) {
+      s.run(file);
+      if (!s.waits) continue;
+      if (const auto refused = file.hand_over()) throw *refused;
+    }
+    if (const auto refused = file.hand_over()) throw *refused;
+  } catch (const console::device_error& refused) {
+    outcome.failure = std::string(refused.message());
+  }
+  outcome.counters = {file.col(), file.line(), file.page()};
+  if (const auto refused = file.close()) outcome.close = std::string(refused->message());
+  outcome.device = stream.text();
+  return outcome;
+}
+
+// The device takes 0, 1, 2, ... bytes and then refuses, up to past the whole
+// output: whatever the storage, the held stream ends exactly as the one that
+// makes each call alone, with the refused call's message and the counters at
+// that call, and the close then does what it does there.
+TEST(HeldOutput, RefusedAtEveryByteAsIfEachCallWereMadeAlone) {
+  recording_output_stream whole;
+  const std::size_t total = run(whole, std::size_t(-1)).device.size();
+  ASSERT_GT(total, 300U);
+  struct room {
+    std::size_t bytes;
+    std::size_t calls;
+  };
+  // Smaller than a call, a few calls, one call at a time, and the program's.
+  const room rooms[] = {{4, 2}, {40, 3}, {100, 1}, {64 * 1024, 4096}};
+  for (std::size_t taken = 0; taken <= total + 1; ++taken) {
+    SCOPED_TRACE(testing::Message() << "the device takes " << taken << " bytes");
+    recording_output_stream direct;
+    const run_outcome expected = run(direct, taken);
+    if (taken < total) {
+      EXPECT_TRUE(expected.failure.has_value());
+    }
+    for (const auto& r : rooms) {
+      SCOPED_TRACE(testing::Message()
+                   << "held in " << r.bytes << " bytes, " << r.calls << " calls");
+      storage held_room(r.bytes, r.calls);
+      recording_output_stream held(held_room.bytes, held_room.calls);
+      EXPECT_EQ(run(held, taken), expected);
+    }
+  }
+}
+
+// --- the fault handler's stop ---
+
+// A fault after any request: the complete calls go out, and the close ends
+// the line that the last one left unfinished, and no other.
+TEST(HeldOutput, StopPutsOutTheCompleteCallsAndClosesTheirLine) {
+  const auto steps = transcript();
+  std::vector<std::function<void(output_file&)>> requests;
+  for (const auto& s : steps) requests.push_back(s.run);
+  for (std::size_t done = 0; done <= requests.size(); ++done) {
+    SCOPED_TRACE(testing::Message() << done << " steps done");
+    recording_output_stream direct;
+    output_file reference(direct);
+    for (std::size_t i = 0; i < done; ++i) requests[i](reference);
+    const std::string line_end = reference.col() != 1 ? "\n" : "";
+    for (const bool holds : {false, true}) {
+      SCOPED_TRACE(holds ? "held" : "each call alone");
+      storage room(64 * 1024, 4096);
+      recording_output_stream stream =
+          holds ? recording_output_stream(room.bytes, room.calls) : recording_output_stream();
+      output_file file(stream);
+      for (std::size_t i = 0; i < done; ++i) requests[i](file);
+      EXPECT_FALSE(file.stop_at_last_complete_call().has_value());
+      EXPECT_FALSE(file.close().has_value());
+      EXPECT_EQ(stream.text(), direct.text() + line_end);
+    }
+  }
+}
+
+// Held calls go out in runs of whole calls, each as long as the device takes
+// at once; a call longer than that ends the put-out there, and the line end
+// of the close follows only what went out.
+TEST(HeldOutput, StopPutsOutOnlyWholeCallsTheDeviceTakesAtOnce) {
+  struct row {
+    std::size_t at_once;
+    std::string device;
+  };
+  const row rows[] = {
+      {0, ""},
+      // "ab" goes, "cdefgh" and its line end are too long; "ab" left the
+      // line open, so the close ends it.
+      {3, "ab\n"},
+      // The line that put_line ended needs no other.
+      {7, "abcdefgh\n"},
+      {100, "abcdefgh\nijklmnop\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.at_once);
+    storage room(1024, 16);
+    recording_output_stream stream(room.bytes, room.calls);
+    stream.take_at_once(r.at_once);
+    output_file file(stream);
+    file.put("ab");
+    file.put_line("cdefgh");
+    file.put("ijklmnop");
+    EXPECT_FALSE(file.stop_at_last_complete_call().has_value());
+    EXPECT_FALSE(file.close().has_value());
+    EXPECT_EQ(stream.text(), r.device);
+  }
+}
+
+}  // namespace
