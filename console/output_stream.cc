@@ -3,7 +3,7 @@
 namespace console {
 
 output_stream::output_stream(std::span<char> bytes, std::span<held_call> calls) noexcept
-    : held_bytes_(calls.empty() ? std::span<char>() : bytes),
+    : held_bytes_(bytes.empty() || calls.empty() ? std::span<char>(no_bytes_, 0) : bytes),
       held_calls_(bytes.empty() || calls.empty() ? std::span<held_call>(own_call_) : calls) {}
 
 const write_call* output_stream::write_beyond_room(std::string_view block,

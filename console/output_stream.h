@@ -135,7 +135,9 @@ class output_stream {
 
   std::span<char> held_bytes_;
   std::span<held_call> held_calls_;
-  // The one record of a stream that holds nothing: the call under way.
+  // The storage of a stream that holds nothing: no bytes, and the record of
+  // the call under way.
+  char no_bytes_[1]{};
   held_call own_call_[1]{};
   std::size_t fill_ = 0;
   // The calls whose bytes and records are in place; a signal handler looks
