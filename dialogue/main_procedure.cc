@@ -43,8 +43,8 @@ void main_procedure() {
   opening_banner(out);
   for (;;) {
     out.new_line(2);
-    // Written without a line end; the unbuffered output puts it on the
-    // screen before the read waits, so the date is typed beside it.
+    // Written without a line end; standard output is on the screen before
+    // the read waits, so the date is typed beside it.
     out.put("Enter date in format dd month yyyy (C/R terminates): ");
     date_pack::date item{};
     switch (date_pack::get(item)) {
