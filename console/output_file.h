@@ -24,9 +24,14 @@
 // bases.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "console/failure.h"
@@ -44,13 +49,53 @@ class output_file {
                        std::int32_t line_length = 0, std::int32_t page_length = 0);
 
   /// One character.
-  void put(char c);
+  void put(char c) {
+    check_writable();
+    if (line_length_ != 0 && counters_.col > line_length_) new_line(1);
+    const output_counters after{advanced(counters_.col), counters_.line, counters_.page};
+    raise_if(write_formed(1, "put: character refused", after, [c](char* at) { *at = c; }));
+    counters_ = after;
+  }
   /// The string's characters; nothing for an empty string.
-  void put(std::string_view s);
+  void put(std::string_view s) {
+    check_writable();
+    if (s.empty()) return;
+    if (line_length_ != 0) return put_each(s);
+    const output_counters after{advanced(counters_.col, s.size()), counters_.line, counters_.page};
+    raise_if(stream_.write(s, {"put: string refused", counters_, after}));
+    counters_ = after;
+  }
   /// The string and one line end.
-  void put_line(std::string_view s);
+  void put_line(std::string_view s) {
+    check_writable();
+    if (line_length_ != 0) return put_line_bounded(s);
+    // The text and its line feed are one call, with the form feed when the
+    // line fills a bounded page; the line and the page move on as the block
+    // is formed, before its write.
+    counters_.line = advanced(counters_.line);
+    const bool page_ends = page_length_ != 0 && counters_.line > page_length_;
+    if (page_ends) {
+      counters_.line = 1;
+      counters_.page = advanced(counters_.page);
+    }
+    const auto form = [s, page_ends](char* at) {
+      std::memcpy(at, s.data(), s.size());
+      at[s.size()] = '\n';
+      if (page_ends) at[s.size() + 1] = '\f';
+    };
+    raise_if(write_formed(s.size() + 1 + (page_ends ? 1 : 0), "put_line: line refused",
+                          {1, counters_.line, counters_.page}, form));
+    counters_.col = 1;
+  }
   /// `spacing` line ends; a spacing below 1 is a range failure.
-  void new_line(std::int32_t spacing);
+  void new_line(std::int32_t spacing) {
+    check_writable();
+    if (spacing < 1) refuse_spacing();
+    for (std::int32_t i = 0; i < spacing; ++i) {
+      raise_if(write_line_end("new_line: line end refused"));
+    }
+    counters_.col = 1;
+  }
   /// An integer field: the image right-justified in `width` (0..255), in
   /// `base` (2..16); any base but 10 writes the based form, as 16#1F#.
   void put_int(std::int32_t value, std::int32_t width, std::int32_t base);
@@ -59,7 +104,11 @@ class output_file {
   /// A field (an integer image or a name), written whole: with a bounded
   /// line it goes to the next line rather than be split, and a field longer
   /// than the line is a `layout_error`.
-  void put_item(std::string_view field);
+  void put_item(std::string_view field) {
+    check_writable();
+    if (line_length_ != 0) make_room_on_the_line(field.size());
+    put(field);
+  }
 
   /// Ends an unfinished line. Its one caller is the close of the file, which
   /// may run inside the fault handler, so a refused line end comes back as
@@ -92,24 +141,67 @@ class output_file {
   std::int32_t page_length() const noexcept { return page_length_; }
 
  private:
+  // The counters stop at the largest count rather than overflow: a pipe may
+  // carry more lines than a count holds, and nothing but the bounded rules
+  // reads them.
+  static constexpr std::int32_t advanced(std::int32_t counter, std::size_t by = 1) noexcept {
+    const auto room = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - counter);
+    return counter + static_cast<std::int32_t>(by < room ? by : room);
+  }
+
   /// Every request checks first that the file is open and not for input.
   void check_writable() const {
     if (!writable_) refuse_use();
   }
   [[noreturn]] void refuse_use() const;
-  /// One write call of `block`, which leaves the counters at `after`; a
-  /// refusal raises `device_error` with the refused call's message.
-  void write(std::string_view block, const char* refusal, const output_counters& after) {
-    if (const write_call* refused = stream_.write(block, {refusal, counters_, after})) {
-      refuse(*refused);
+  [[noreturn]] static void refuse_spacing();
+
+  /// One write call of `size` bytes, which `form` puts at the address it is
+  /// given: in the stream's room, or where it can be handed to the stream.
+  /// `after` are the counters once it is done; returns the refused call.
+  /// Only a call longer than 128 bytes may raise, when memory is exhausted.
+  template <class Form>
+  const write_call* write_formed(std::size_t size, const char* refusal,
+                                 const output_counters& after, Form form) {
+    if (char* room = stream_.room_for(size)) {
+      form(room);
+      stream_.take_formed(size, {refusal, counters_, after});
+      return nullptr;
     }
+    return write_formed_elsewhere(size, refusal, after, form);
+  }
+  template <class Form>
+  [[gnu::noinline]] const write_call* write_formed_elsewhere(std::size_t size, const char* refusal,
+                                                             const output_counters& after,
+                                                             Form form);
+
+  /// One line feed, and a form feed when it fills a bounded page; moves the
+  /// line and the page on, not the column. Returns the refused call.
+  const write_call* write_line_end(const char* refusal) noexcept {
+    const std::int32_t line = advanced(counters_.line);
+    if (const write_call* refused =
+            write_formed(1, refusal, {1, line, counters_.page}, [](char* at) { *at = '\n'; })) {
+      return refused;
+    }
+    counters_.line = line;
+    if (page_length_ != 0 && line > page_length_) return write_page_end(refusal);
+    return nullptr;
+  }
+  const write_call* write_page_end(const char* refusal) noexcept;
+
+  /// Raises the device error of a refused call, with the counters put back
+  /// as they were at that call.
+  void raise_if(const write_call* refused) {
+    if (refused != nullptr) refuse(*refused);
   }
   [[noreturn]] void refuse(const write_call& refused);
   /// Puts the counters back as they were at the refused call.
   device_error refusal_of(const write_call& refused) noexcept;
-  /// One line feed, and a form feed when it fills a bounded page; moves the
-  /// line and the page on, not the column. Returns the refused call.
-  const write_call* write_line_end(const char* refusal) noexcept;
+
+  // The bounded rules, which standard output never uses.
+  void put_each(std::string_view s);
+  void put_line_bounded(std::string_view s);
+  void make_room_on_the_line(std::size_t length);
 
   output_stream& stream_;
   file_mode mode_;
@@ -119,6 +211,24 @@ class output_file {
   std::int32_t line_length_;
   std::int32_t page_length_;
 };
+
+template <class Form>
+const write_call* output_file::write_formed_elsewhere(std::size_t size, const char* refusal,
+                                                      const output_counters& after, Form form) {
+  // A stream without room for it takes the call as a block: formed here on
+  // the stack when it is short, as every call of the dialogue is, and in a
+  // block of its own on the heap otherwise.
+  constexpr std::size_t short_call = 128;
+  std::array<char, short_call> short_block;
+  std::string long_block;
+  char* block = short_block.data();
+  if (size > short_call) {
+    long_block.resize(size);
+    block = long_block.data();
+  }
+  form(block);
+  return stream_.write({block, size}, {refusal, counters_, after});
+}
 
 /// The name of the value at `position`, a view into `names`, which are laid
 /// out as enumeration_names.h says with 8-bit entries in `indexes` (hence the

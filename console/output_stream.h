@@ -71,15 +71,26 @@ class output_stream {
   /// it that the device would not take when this one needed the room; then
   /// nothing after the refused call reaches the device.
   const write_call* write(std::string_view block, const write_call& call) noexcept {
-    const std::size_t end = fill_ + block.size();
-    if (end <= held_bytes_.size() && count() < held_calls_.size()) {
-      std::memcpy(held_bytes_.data() + fill_, block.data(), block.size());
-      fill_ = end;
-      held_calls_[count()] = {end, call};
-      publish(count() + 1);
+    if (char* room = room_for(block.size())) {
+      std::memcpy(room, block.data(), block.size());
+      take_formed(block.size(), call);
       return nullptr;
     }
     return write_beyond_room(block, call);
+  }
+
+  /// Where a call of `size` bytes can be formed in place among the held
+  /// bytes, so that it costs no copy of its own; null when it does not fit
+  /// there now, and then it goes through `write`.
+  char* room_for(std::size_t size) noexcept {
+    if (size > held_bytes_.size() - fill_ || count() == held_calls_.size()) return nullptr;
+    return held_bytes_.data() + fill_;
+  }
+  /// Takes the call of `size` bytes formed at `room_for`.
+  void take_formed(std::size_t size, const write_call& call) noexcept {
+    fill_ += size;
+    held_calls_[count()] = {fill_, call};
+    publish(count() + 1);
   }
 
   /// Puts what the stream holds on the device. Returns null, or the record of
