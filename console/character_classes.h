@@ -57,10 +57,6 @@ constexpr bool is_extended_digit(int c) { return in_class(c, char_class::extende
 constexpr bool is_letter(int c) { return in_class(c, char_class::letter); }
 constexpr bool is_graphic(int c) { return (c >= 32 && c <= 126) || (c >= 128 && c <= 255); }
 
-/// a to z become A to Z; every other code, letters from 192 up included,
-/// stays as it is.
-constexpr int to_capital(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 /// The value of an extended digit: 0..9, then A to F and a to f as 10..15.
 constexpr unsigned digit_value(int c) {
   if (is_digit(c)) return static_cast<unsigned>(c - '0');

@@ -23,6 +23,12 @@ class field_buffer {
     return true;
   }
 
+  /// Forgets every character stored after the first `n`.
+  void keep(std::size_t n) noexcept {
+    count_ = n;
+    overflowed_ = false;
+  }
+
   /// Whether a character did not fit.
   bool overflowed() const noexcept { return overflowed_; }
 
@@ -35,6 +41,10 @@ class field_buffer {
     return static_cast<unsigned char>(storage_[index]);
   }
   int last() const noexcept { return (*this)[count_ - 1]; }
+  /// The stored characters, as codes 0..255.
+  std::span<const unsigned char> chars() const noexcept {
+    return {reinterpret_cast<const unsigned char*>(storage_.data()), count_};
+  }
 
  private:
   std::span<char> storage_;

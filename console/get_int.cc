@@ -14,7 +14,9 @@ namespace console {
 namespace {
 
 constexpr std::size_t field_size = 255;
-constexpr std::uint64_t max_unsigned = 4294967295U;
+// The largest value of the unsigned 32-bit number the scanner accumulates,
+// held in 64 bits so that a step beyond it can be seen.
+constexpr std::uint64_t largest_value = 4294967295U;
 
 // Loading. The loader holds the character after what it has loaded, read
 // but not yet taken: each step takes it when it can continue the literal and
@@ -23,8 +25,10 @@ constexpr std::uint64_t max_unsigned = 4294967295U;
 // character is lost and the rest stays unread.
 //
 // The loader reads from a source: the file itself, a `getc` for each
-// character and a push-back at the end, or the characters at hand, which
-// it only looks at and takes once the literal has ended among them.
+// character and a push-back at the end, into the field buffer; or the
+// characters at hand, which it only looks at, counting what it loads, since
+// the field is then those characters themselves; they are taken once the
+// literal has ended among them.
 
 /// The file, read a character at a time.
 class from_file {
@@ -37,11 +41,12 @@ class from_file {
   input_file& file_;
 };
 
-/// The characters at hand. Past them it gives `beyond`, which no literal
-/// takes; then loading has ended too early to tell, and nothing is taken.
+/// The characters at hand, the field's first one already read. Past them it
+/// gives `beyond`, which no literal takes; then loading has ended too early
+/// to tell, and nothing may be taken.
 class from_hand {
  public:
-  explicit from_hand(input_file& file) noexcept : file_(file), run_(file.at_hand()) {}
+  explicit from_hand(std::span<const unsigned char> run) noexcept : run_(run) {}
   int read() noexcept {
     if (at_ == run_.size()) {
       ran_out_ = true;
@@ -49,40 +54,47 @@ class from_hand {
     }
     return run_[at_++];
   }
-  void leave_unread(int c) {
-    if (ran_out_) return;
-    // Nothing read here yet: `c` is the field's first character, which
-    // came from the file.
-    if (at_ == 0) {
-      file_.ungetc(c);
-    } else {
-      --at_;
-    }
+  void leave_unread(int) noexcept {
+    if (!ran_out_) --at_;
   }
-  /// Takes what loading read, as the reads from the file would have; false,
-  /// with nothing taken, when the characters at hand ran out first.
-  bool finish() noexcept {
-    if (ran_out_) return false;
-    file_.take(at_);
-    return true;
-  }
+  bool ran_out() const noexcept { return ran_out_; }
+  /// How many characters loading has consumed: those it loaded, and the one
+  /// that did not fit.
+  std::size_t consumed() const noexcept { return at_; }
 
  private:
   // Neither a character nor the end of input or a read failure.
   static constexpr int beyond = -3;
 
-  input_file& file_;
   std::span<const unsigned char> run_;
-  std::size_t at_ = 0;
+  std::size_t at_ = 1;
   bool ran_out_ = false;
 };
 
-template <class Source>
+/// What loading from the characters at hand keeps of the field: its length.
+class counted_field {
+ public:
+  bool store_char(int) noexcept {
+    if (size_ == field_size) {
+      overflowed_ = true;
+      return false;
+    }
+    ++size_;
+    return true;
+  }
+  bool overflowed() const noexcept { return overflowed_; }
+  std::size_t size() const noexcept { return size_; }
+
+ private:
+  std::size_t size_ = 0;
+  bool overflowed_ = false;
+};
+
+template <class Source, class Field>
 class loader {
  public:
   /// Loads from `first`, the field's first character, already read.
-  loader(Source& source, field_buffer& field, int first)
-      : source_(source), field_(field), next_(first) {}
+  loader(Source& source, Field& field, int first) : source_(source), field_(field), next_(first) {}
 
   /// The loading phase of get_int: an optional sign, digits, a based part
   /// between two equal delimiters, an exponent.
@@ -106,6 +118,7 @@ class loader {
   /// fit, and then nothing more is read.
   bool take() {
     if (!field_.store_char(next_)) return false;
+    previous_ = next_;
     next_ = source_.read();
     return true;
   }
@@ -125,7 +138,7 @@ class loader {
     if (field_.overflowed() || !is_member(next_)) return false;
     do {
       if (!take()) return false;
-    } while (is_member(next_) || (next_ == '_' && is_member(field_.last())));
+    } while (is_member(next_) || (next_ == '_' && is_member(previous_)));
     return true;
   }
 
@@ -133,32 +146,34 @@ class loader {
   void load_extended_digits() { load_run<is_extended_digit>(); }
 
   Source& source_;
-  field_buffer& field_;
-  int next_;  // read, not yet loaded
+  Field& field_;
+  int next_;          // read, not yet loaded
+  int previous_ = 0;  // the last character loaded
 };
 
 // Scanning. A refusal is a value here: nothing is raised, since a refused
 // field is ordinary input and its caller handles it at once.
 
-/// A number under construction; nothing once the literal is refused.
-using number = std::optional<std::uint64_t>;
+/// The unsigned value of a literal under construction; nothing once the
+/// literal is refused.
+using partial_value = std::optional<std::uint64_t>;
 
 class scanner {
  public:
-  explicit scanner(const field_buffer& field) noexcept : field_(field) {}
+  explicit scanner(std::span<const unsigned char> field) noexcept : field_(field) {}
 
   field_result<std::int32_t> scan_integer() {
     if (field_.empty()) return refusal::range;
-    const bool negative = at('-');
-    if (at('+') || negative) ++position_;
-    number value = scan_unsigned(10, is_digit);
+    const bool negative = holds('-');
+    if (holds('+') || negative) ++position_;
+    partial_value value = scan_unsigned(10, is_digit);
     std::uint64_t base = 10;
-    if (value && (at('#') || at(':')) && position_ + 1 < field_.size()) {
+    if (value && (holds('#') || holds(':')) && position_ + 1 < field_.size()) {
       base = *value;
       if (base < 2 || base > 16) return refusal::range;
       if (is_extended_digit(field_[position_ + 1])) value = scan_based(base);
     }
-    if (value && (at('E') || at('e')) && position_ + 1 < field_.size()) {
+    if (value && (holds('E') || holds('e')) && position_ + 1 < field_.size()) {
       value = scan_exponent(*value, base);
     }
     if (!value) return refusal::range;
@@ -174,7 +189,8 @@ class scanner {
   bool check_end_of_field() const noexcept { return position_ == field_.size(); }
 
  private:
-  bool at(int c) const noexcept { return position_ < field_.size() && field_[position_] == c; }
+  /// Whether the character at the position is `c`.
+  bool holds(int c) const noexcept { return position_ < field_.size() && field_[position_] == c; }
 
   /// Passes `add` each digit of the numeral at the position, which must
   /// begin with a digit; an underscore must stand between two digits. Stops
@@ -197,30 +213,30 @@ class scanner {
   }
 
   /// A numeral in `base`, which must stay within the unsigned 32-bit range.
-  number scan_unsigned(std::uint64_t base, bool (*is_member)(int)) {
+  partial_value scan_unsigned(std::uint64_t base, bool (*is_member)(int)) {
     std::uint64_t value = 0;
     const bool scanned = scan_numeral(is_member, [&](std::uint64_t digit) {
       value = value * base + digit;
-      return digit < base && value <= max_unsigned;
+      return digit < base && value <= largest_value;
     });
     if (!scanned) return std::nullopt;
     return value;
   }
 
   /// The part between the delimiters; the position is on the opening one.
-  number scan_based(std::uint64_t base) {
+  partial_value scan_based(std::uint64_t base) {
     const int delimiter = field_[position_++];
-    const number value = scan_unsigned(base, is_extended_digit);
-    if (!value || !at(delimiter)) return std::nullopt;
+    const partial_value value = scan_unsigned(base, is_extended_digit);
+    if (!value || !holds(delimiter)) return std::nullopt;
     ++position_;
     return value;
   }
 
   /// Multiplies by the base as often as a complete exponent says; an
   /// incomplete one is no exponent, and the position stays on the mark.
-  number scan_exponent(std::uint64_t value, std::uint64_t base) {
+  partial_value scan_exponent(std::uint64_t value, std::uint64_t base) {
     const std::size_t mark = position_++;
-    if (at('+')) ++position_;
+    if (holds('+')) ++position_;
     if (position_ == field_.size() || !is_digit(field_[position_])) {
       position_ = mark;
       return value;
@@ -236,14 +252,23 @@ class scanner {
     if (value == 0) return 0;
     for (std::uint64_t i = 0; i < exponent; ++i) {
       value *= base;
-      if (value > max_unsigned) return std::nullopt;
+      if (value > largest_value) return std::nullopt;
     }
     return value;
   }
 
-  const field_buffer& field_;
+  std::span<const unsigned char> field_;
   std::size_t position_ = 0;
 };
+
+/// Scans the loaded field; loaded characters that the literal does not use
+/// refuse it as a data error.
+field_result<std::int32_t> scanned(std::span<const unsigned char> field) {
+  scanner scan(field);
+  const field_result<std::int32_t> result = scan.scan_integer();
+  if (result.accepted() && !scan.check_end_of_field()) return refusal::data;
+  return result;
+}
 
 /// Whether a literal that has loaded digits goes on with `c`: another digit,
 /// an underscore, a based part or an exponent.
@@ -251,27 +276,26 @@ bool continues_digits(int c) noexcept {
   return is_digit(c) || c == '_' || c == '#' || c == ':' || c == 'E' || c == 'e';
 }
 
-/// The value of a decimal field: an optional sign, then one to nine digits
-/// with single underscores between them, as nearly every day and year is,
-/// when the character that ends it is at hand. Such a field fits and is in
-/// range, so loading and scanning it would give this value and leave the
-/// same character unread; its characters after `first` are taken. Nothing is
-/// taken, and nothing returned, for any other field.
-std::optional<std::int32_t> decimal_at_hand(input_file& file, int first) noexcept {
-  const auto run = file.at_hand();
-  std::size_t at = 0;
-  const bool negative = first == '-';
-  int c = first;
-  if (negative || first == '+') {
-    if (run.empty()) return std::nullopt;
-    c = run[at++];
-  }
-  if (!is_digit(c)) return std::nullopt;
-  std::int32_t value = c - '0';
+/// A decimal field found whole at hand: its value and its length.
+struct decimal_field {
+  std::int32_t value;
+  std::size_t length;
+};
+
+/// The decimal field that `run` begins with: an optional sign, then one to
+/// nine digits with single underscores between them, as nearly every day
+/// and year is, when the character that ends it is at hand too. Such a field
+/// fits and is in range, so loading and scanning it would give this value
+/// and leave the same character unread. Nothing for any other field.
+std::optional<decimal_field> decimal_at_hand(std::span<const unsigned char> run) noexcept {
+  const bool negative = run[0] == '-';
+  std::size_t at = negative || run[0] == '+' ? 1 : 0;
+  if (at == run.size() || !is_digit(run[at])) return std::nullopt;
+  std::int32_t value = run[at++] - '0';
   constexpr int most_digits = 9;
   int digits = 1;
   for (; at < run.size(); ++at) {
-    c = run[at];
+    int c = run[at];
     if (c == '_') {
       if (at + 1 == run.size() || !is_digit(run[at + 1])) return std::nullopt;
       c = run[++at];
@@ -282,8 +306,7 @@ std::optional<std::int32_t> decimal_at_hand(input_file& file, int first) noexcep
       continue;
     }
     if (continues_digits(c)) return std::nullopt;
-    file.take(at);
-    return negative ? -value : value;
+    return decimal_field{negative ? -value : value, at};
   }
   return std::nullopt;
 }
@@ -291,24 +314,32 @@ std::optional<std::int32_t> decimal_at_hand(input_file& file, int first) noexcep
 }  // namespace
 
 field_result<std::int32_t> get_int(input_file& file) {
+  // A field that ends among the characters at hand is read there, without a
+  // read or a copy for each character; its characters are taken once it has
+  // ended. One that runs past them has taken nothing, and is loaded from the
+  // file.
+  if (file.skip_at_hand()) {
+    const auto run = file.at_hand();
+    if (const auto decimal = decimal_at_hand(run)) {
+      file.take(decimal->length);
+      return decimal->value;
+    }
+    from_hand hand(run);
+    counted_field field;
+    loader(hand, field, run[0]).load_integer();
+    if (!hand.ran_out()) {
+      file.take(hand.consumed());
+      if (field.overflowed()) return refusal::data;
+      return scanned(run.first(field.size()));
+    }
+  }
   const int first = file.take_after_skip();
-  if (const auto value = decimal_at_hand(file, first)) return *value;
   std::array<char, field_size> storage;  // filled only as far as it is loaded
   field_buffer field(storage);
-  from_hand hand(file);
-  loader(hand, field, first).load_integer();
-  // A literal that runs past the bytes at hand has taken nothing from the
-  // file: it is loaded again, read from the file itself.
-  if (!hand.finish()) {
-    field = field_buffer(storage);
-    from_file source(file);
-    loader(source, field, first).load_integer();
-  }
+  from_file source(file);
+  loader(source, field, first).load_integer();
   if (field.overflowed()) return refusal::data;
-  scanner scan(field);
-  const field_result<std::int32_t> result = scan.scan_integer();
-  if (result.accepted() && !scan.check_end_of_field()) return refusal::data;
-  return result;
+  return scanned(field.chars());
 }
 
 }  // namespace console

@@ -5,9 +5,9 @@
 #include <cstddef>
 
 #include "console/character_classes.h"
-#include "console/enumeration_names.h"
 #include "console/failure.h"
 #include "console/field_buffer.h"
+#include "console/letter_case.h"
 
 namespace console {
 
@@ -28,17 +28,18 @@ bool continues_word(int c, int last) {
 /// unread. Otherwise nothing is stored or taken, and false.
 bool take_word_at_hand(input_file& file, field_buffer& word) {
   const auto run = file.at_hand();
+  const std::size_t begun = word.size();
   int last = word.last();
   for (std::size_t length = 0; length < run.size(); ++length) {
-    if (continues_word(run[length], last)) {
-      last = run[length];
-      continue;
+    const int c = run[length];
+    if (!continues_word(c, last)) {
+      file.take(length);
+      return true;
     }
-    if (length > word.room()) return false;
-    for (std::size_t i = 0; i < length; ++i) word.store_char(to_capital(run[i]));
-    file.take(length);
-    return true;
+    if (!word.store_char(word_capital(c))) break;
+    last = c;
   }
+  word.keep(begun);
   return false;
 }
 
@@ -65,17 +66,20 @@ void input_file::refuse_read() const {
 
 void input_file::refuse_push_back() { throw device_error("ungetc: push-back refused"); }
 
-int input_file::take_after_skip() {
-  // The blanks at hand are passed over, and the field's first character
-  // taken, without a read for each.
+bool input_file::skip_at_hand() noexcept {
   const auto run = at_hand();
   std::size_t skipped = 0;
   while (skipped < run.size() && in_class(run[skipped], skipped_)) ++skipped;
-  if (skipped < run.size()) {
-    take(skipped + 1);
-    return run[skipped];
-  }
   take(skipped);
+  return skipped < run.size();
+}
+
+int input_file::take_after_skip() {
+  if (skip_at_hand()) {
+    const int c = at_hand().front();
+    take(1);
+    return c;
+  }
   for (;;) {
     const int c = getc();
     if (c == end_of_input) throw end_error("load_skip: end of input");
@@ -130,7 +134,7 @@ field_result<std::size_t> input_file::get_enum_lit(std::span<char> buffer) {
     }
     if (!word.store_char(closing)) return refusal::data;
   } else if (is_letter(c)) {
-    if (!word.store_char(to_capital(c))) return refusal::data;
+    if (!word.store_char(word_capital(c))) return refusal::data;
     if (take_word_at_hand(*this, word)) return word.size();
     for (;;) {
       const int next = getc();
@@ -139,76 +143,12 @@ field_result<std::size_t> input_file::get_enum_lit(std::span<char> buffer) {
         ungetc(next);
         break;
       }
-      if (!word.store_char(to_capital(next))) return refusal::data;
+      if (!word.store_char(word_capital(next))) return refusal::data;
     }
   } else {
     ungetc(c);
   }
   return word.size();
-}
-
-namespace {
-
-// A name whose entries in an 8-bit index table both lie in 1..255 is at
-// most 254 characters long, so a longer word equals no name.
-constexpr std::size_t longest_name = 254;
-
-/// A normalized word: the characters compared with the names.
-class normalized_word {
- public:
-  std::string_view text() const noexcept { return {chars_.data(), length_}; }
-
-  /// Makes `word`, which is not empty and fits, the normalized word: in
-  /// capitals unless it is the quoted form.
-  void assign(std::string_view word) noexcept {
-    length_ = word.size();
-    if (word.front() == '\'') {
-      std::copy(word.begin(), word.end(), chars_.begin());
-      return;
-    }
-    for (std::size_t i = 0; i < length_; ++i) {
-      chars_[i] = capitals[static_cast<unsigned char>(word[i])];
-    }
-  }
-
- private:
-  // The capital of every code: a to z and the small letters 224..246 and
-  // 248..254 are 32 below theirs; every other code is its own.
-  static constexpr std::array<char, 256> capitals = [] {
-    std::array<char, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-      const bool small = (c >= 'a' && c <= 'z') || (c >= 224 && c <= 246) || (c >= 248 && c <= 254);
-      table[static_cast<std::size_t>(c)] = static_cast<char>(small ? c - 32 : c);
-    }
-    return table;
-  }();
-
-  std::array<char, longest_name> chars_;  // filled only as far as assigned
-  std::size_t length_ = 0;
-};
-
-/// Leaves out the spaces around the word and makes it `normalized`; false
-/// for a word that is empty without them, or too long for any name.
-bool normalize_string(std::string_view word, normalized_word& normalized) noexcept {
-  const auto first = word.find_first_not_of(' ');
-  if (first == std::string_view::npos) return false;
-  word = word.substr(first, word.find_last_not_of(' ') + 1 - first);
-  if (word.size() > longest_name) return false;
-  normalized.assign(word);
-  return true;
-}
-
-}  // namespace
-
-field_result<std::int32_t> value_enumeration_8(std::string_view names,
-                                               std::span<const std::uint8_t> starts,
-                                               std::int32_t last, std::string_view word) {
-  normalized_word normalized;
-  if (!normalize_string(word, normalized)) return refusal::range;
-  for (std::int32_t j = 0; j <= last; ++j) {
-    if (name_at(static_cast<std::size_t>(j), names, starts) == normalized.text()) return j;
-  }
-  return refusal::range;
 }
 
 }  // namespace console

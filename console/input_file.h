@@ -79,6 +79,10 @@ class input_file {
   void load_skip();
   /// `load_skip` and then `getc`: the first character of a field, read.
   int take_after_skip();
+  /// `load_skip` over the characters at hand, without a read for each: true
+  /// when the field's first character is at hand then, not yet taken; false
+  /// when the skipping must go on from the file.
+  bool skip_at_hand() noexcept;
 
   /// Ends the use of the file; every later operation raises `status_error`.
   void close() noexcept {
@@ -98,13 +102,5 @@ class input_file {
   bool open_ = true;
   bool readable_;  // open, and for input: what every read checks first
 };
-
-/// The position (0..last) of the name equal to `word`, ignoring spaces (not
-/// tabs) around it and letter case; `names` and `starts` are laid out as
-/// enumeration_names.h says, with 8-bit entries in `starts` (hence the _8).
-/// An empty word, or one equal to no name, is refused as a range failure.
-field_result<std::int32_t> value_enumeration_8(std::string_view names,
-                                               std::span<const std::uint8_t> starts,
-                                               std::int32_t last, std::string_view word);
 
 }  // namespace console

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "console/enumeration_names.h"
+#include "console/letter_case.h"
 
 namespace console {
 
@@ -108,9 +108,7 @@ void output_file::put(std::string_view name, std::int32_t width, type_set set) {
   check_width(width);
   if (set == type_set::lower_case && !name.starts_with('\'')) {
     std::string text(name);
-    for (char& c : text) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : text) c = small_letter(c);
     put_item(text);
   } else {
     put_item(name);
@@ -151,11 +149,6 @@ std::optional<device_error> output_file::stop_at_last_complete_call() noexcept {
   if (const write_call* refused = stream_.put_out_at_once()) return refusal_of(*refused);
   counters_ = stream_.after_last_complete();
   return std::nullopt;
-}
-
-std::string_view image_enumeration_8(std::size_t position, std::string_view names,
-                                     std::span<const std::uint8_t> indexes) {
-  return name_at(position, names, indexes);
 }
 
 }  // namespace console

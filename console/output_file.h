@@ -145,8 +145,11 @@ class output_file {
   // carry more lines than a count holds, and nothing but the bounded rules
   // reads them.
   static constexpr std::int32_t advanced(std::int32_t counter, std::size_t by = 1) noexcept {
-    const auto room = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - counter);
-    return counter + static_cast<std::int32_t>(by < room ? by : room);
+    // A counter is at least 1, and `by` is the length of a block in memory,
+    // so the sum fits 64 bits.
+    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+    const std::uint64_t sum = static_cast<std::uint64_t>(counter) + by;
+    return static_cast<std::int32_t>(sum < largest ? sum : largest);
   }
 
   /// Every request checks first that the file is open and not for input.
@@ -163,17 +166,17 @@ class output_file {
   template <class Form>
   const write_call* write_formed(std::size_t size, const char* refusal,
                                  const output_counters& after, Form form) {
-    if (char* room = stream_.room_for(size)) {
-      form(room);
-      stream_.take_formed(size, {refusal, counters_, after});
+    const write_call call{refusal, counters_, after};
+    if (const auto room = stream_.room_for(size)) {
+      form(room.bytes);
+      stream_.take(room, size, call);
       return nullptr;
     }
-    return write_formed_elsewhere(size, refusal, after, form);
+    return write_formed_elsewhere(size, call, form);
   }
   template <class Form>
-  [[gnu::noinline]] const write_call* write_formed_elsewhere(std::size_t size, const char* refusal,
-                                                             const output_counters& after,
-                                                             Form form);
+  [[gnu::noinline]] const write_call* write_formed_elsewhere(std::size_t size,
+                                                             const write_call& call, Form form);
 
   /// One line feed, and a form feed when it fills a bounded page; moves the
   /// line and the page on, not the column. Returns the refused call.
@@ -213,8 +216,8 @@ class output_file {
 };
 
 template <class Form>
-const write_call* output_file::write_formed_elsewhere(std::size_t size, const char* refusal,
-                                                      const output_counters& after, Form form) {
+const write_call* output_file::write_formed_elsewhere(std::size_t size, const write_call& call,
+                                                      Form form) {
   // A stream without room for it takes the call as a block: formed here on
   // the stack when it is short, as every call of the dialogue is, and in a
   // block of its own on the heap otherwise.
@@ -227,13 +230,7 @@ const write_call* output_file::write_formed_elsewhere(std::size_t size, const ch
     block = long_block.data();
   }
   form(block);
-  return stream_.write({block, size}, {refusal, counters_, after});
+  return stream_.write({block, size}, call);
 }
-
-/// The name of the value at `position`, a view into `names`, which are laid
-/// out as enumeration_names.h says with 8-bit entries in `indexes` (hence the
-/// _8).
-std::string_view image_enumeration_8(std::size_t position, std::string_view names,
-                                     std::span<const std::uint8_t> indexes);
 
 }  // namespace console

@@ -71,26 +71,37 @@ class output_stream {
   /// it that the device would not take when this one needed the room; then
   /// nothing after the refused call reaches the device.
   const write_call* write(std::string_view block, const write_call& call) noexcept {
-    if (char* room = room_for(block.size())) {
-      std::memcpy(room, block.data(), block.size());
-      take_formed(block.size(), call);
+    if (const room at = room_for(block.size())) {
+      std::memcpy(at.bytes, block.data(), block.size());
+      take(at, block.size(), call);
       return nullptr;
     }
     return write_beyond_room(block, call);
   }
 
-  /// Where a call of `size` bytes can be formed in place among the held
-  /// bytes, so that it costs no copy of its own; null when it does not fit
-  /// there now, and then it goes through `write`.
-  char* room_for(std::size_t size) noexcept {
-    if (size > held_bytes_.size() - fill_ || count() == held_calls_.size()) return nullptr;
-    return held_bytes_.data() + fill_;
+  /// Room among the held bytes for one call of a given size: where to form
+  /// it, so that it costs no copy of its own, and where its record goes.
+  struct room {
+    char* bytes;
+    held_call* record;
+    std::size_t fill;
+    std::size_t count;
+    explicit operator bool() const noexcept { return bytes != nullptr; }
+  };
+  /// Room for a call of `size` bytes; none when it does not fit now, and
+  /// then the call goes through `write`.
+  room room_for(std::size_t size) noexcept {
+    const std::size_t fill = fill_;
+    const std::size_t count = this->count();
+    if (size > held_bytes_.size() - fill || count == held_calls_.size()) return {};
+    return {held_bytes_.data() + fill, held_calls_.data() + count, fill, count};
   }
-  /// Takes the call of `size` bytes formed at `room_for`.
-  void take_formed(std::size_t size, const write_call& call) noexcept {
-    fill_ += size;
-    held_calls_[count()] = {fill_, call};
-    publish(count() + 1);
+  /// Takes the call of `size` bytes formed in `at`.
+  void take(const room& at, std::size_t size, const write_call& call) noexcept {
+    const std::size_t end = at.fill + size;
+    *at.record = {end, call};
+    fill_ = end;
+    publish(at.count + 1);
   }
 
   /// Puts what the stream holds on the device. Returns null, or the record of

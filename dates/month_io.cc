@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "console/current_files.h"
+#include "console/enumeration_names.h"
 #include "console/input_file.h"
 
 namespace date_pack::month_io {

@@ -16,6 +16,7 @@
 #include "console/enumeration_names.h"
 #include "console/failure.h"
 #include "console/input_file.h"
+#include "console/letter_case.h"
 #include "dates/date.h"
 #include "fuzz/fuzz_input.h"
 #include "tests/support/memory_input_stream.h"
@@ -28,7 +29,7 @@ constexpr std::size_t word_size = 9;
 std::string ascii_capitals(std::string_view text) {
   std::string capitals(text);
   for (char& c : capitals) {
-    c = static_cast<char>(console::to_capital(static_cast<unsigned char>(c)));
+    c = static_cast<char>(console::word_capital(static_cast<unsigned char>(c)));
   }
   return capitals;
 }

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/enumeration_names.h"
 #include "console/failure.h"
 #include "dates/date.h"
 #include "tests/support/memory_input_stream.h"

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/enumeration_names.h"
 #include "console/failure.h"
 #include "console/file_mode.h"
 #include "dates/date.h"
