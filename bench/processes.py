@@ -134,17 +134,21 @@ def below_bound(size_bytes):
     return f"{size_bytes // 1024:,} KiB ({verdict} {MEMORY_BOUND // MIB} MiB)"
 
 
-def perf_write_count(argv, stdin_path, env=None):
-    """Write calls of argv and its children, counted by perf stat; None
-    without perf."""
+def perf_write_count(argv, stdin_path, work, env=None):
+    """Write calls of argv and its children on every descriptor, counted by
+    perf stat, with standard output and error to /dev/null; None without
+    perf."""
     perf = shutil.which("perf")
     if not perf:
         return None
+    report = os.path.join(work, "perf-stat.txt")
     with open(stdin_path, "rb") as source:
-        done = subprocess.run([perf, "stat", "-x,", "-e", "syscalls:sys_enter_write", *argv],
-                              stdin=source, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, env=env, check=False)
-    for line in done.stderr.decode(errors="replace").splitlines():
+        subprocess.run([perf, "stat", "-x,", "-o", report, "-e", "syscalls:sys_enter_write",
+                        *argv], stdin=source, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, env=env, check=False)
+    lines = open(report, encoding="utf-8", errors="replace").read().splitlines()
+    os.remove(report)
+    for line in lines:
         fields = line.split(",")
         if len(fields) > 2 and fields[2] == "syscalls:sys_enter_write" and fields[0].isdigit():
             return int(fields[0])

@@ -77,7 +77,7 @@ def main():
 
     counts = []
     for name, argv, env in programs:
-        counted = perf_write_count(argv, dates, env)
+        counted = perf_write_count(argv, dates, args.work, env)
         if counted is not None:
             counts.append(f"{name} {counted:,} ({counted / args.lines:.4f} per date)")
     if counts:

@@ -20,8 +20,8 @@ import subprocess
 import sys
 
 from processes import (OK_DATE, TRY_AGAIN, arguments, below_bound, date_environment, generate,
-                       head_lines, io_counter, median_table, on_one_cpu, run_timed, time_v,
-                       tool)
+                       head_lines, io_counter, median_table, on_one_cpu, perf_write_count,
+                       run_timed, time_v, tool)
 
 # The ratio of the program's median time to date -f's, with what each bound
 # is for.
@@ -78,9 +78,9 @@ def same_dates(build, work, name, dates, plain, lines):
     return morvante_out
 
 
-def write_calls(build, work, name, dates, output_bytes):
+def write_calls(build, work, name, dates, plain, output_bytes):
     """Counts morvante's calls with standard output to a regular file and to
-    /dev/null, and checks the writes against the bound."""
+    /dev/null, and checks the writes against the bound; then date -f's."""
     input_bytes = os.path.getsize(dates)
     print(f"write calls on standard output (the io_count library); allowed: one per "
           f"{WRITE_BLOCK // 1024} KiB of output plus one per read(2) of standard input:")
@@ -107,6 +107,14 @@ def write_calls(build, work, name, dates, output_bytes):
                  f"{stdin['read_bytes']:,} in: calls made some other way are missing, so "
                  "these counts are no measure)"))
     os.remove(out_path)
+    # Each line date -f refuses costs it calls of its own: the error in three
+    # writes on standard error, after a flush of standard output.
+    counted = perf_write_count([shutil.which("date"), "-f", plain, DATE_FORMAT], plain, work,
+                               date_environment())
+    if counted is not None:
+        print(f"  date -f on the same dates, for comparison (perf stat -e "
+              f"syscalls:sys_enter_write, standard output and error to /dev/null): "
+              f"{counted:,} writes")
 
 
 def timed(args, name, dates, plain, morvante_out):
@@ -214,7 +222,7 @@ def whole_program(args, name, mode):
           f"{os.path.getsize(plain):,} bytes")
 
     morvante_out = same_dates(args.build, args.work, name, dates, plain, args.lines)
-    write_calls(args.build, args.work, name, dates, os.path.getsize(morvante_out))
+    write_calls(args.build, args.work, name, dates, plain, os.path.getsize(morvante_out))
     timed(args, name, dates, plain, morvante_out)
     instructions(args, name, dates)
     with open(dates, "rb") as source:
