@@ -9,6 +9,13 @@
 //                                    plain decimals, one blank apart, and no
 //                                    empty line: what date -f and strptime
 //                                    read too
+//   bench_input dates-plain COUNT [SEED]
+//   bench_input valid-plain COUNT [SEED]
+//                                    the lines of dates or valid with the
+//                                    same seed, each valid date in the plain
+//                                    form above (its month word as typed),
+//                                    each invalid line as it is, and no empty
+//                                    line: the same dates for date -f
 //   bench_input long-line BYTES      a bad date, then BYTES letters, no line end
 //   bench_input blanks BYTES         BYTES blanks and tabs, then one date and an
 //                                    empty line
@@ -147,12 +154,22 @@ date_fields random_date(random_source& random) {
   return {1 + random.below(last), month, year};
 }
 
-std::string valid_date(random_source& random) {
+struct valid_line {
+  std::string typed;
+  // The same date as date -f reads it; the random draws are the typed form's.
+  std::string plain;
+};
+
+valid_line valid_date(random_source& random) {
   const date_fields date = random_date(random);
-  std::string line =
-      joined({numeral(date.day, random), separator(random), month_word(date.month, random),
-              separator(random), numeral(date.year, random)});
-  if (random.chance(10)) line += " and more";
+  const std::string day = numeral(date.day, random);
+  const std::string after_day = separator(random);
+  const std::string month = month_word(date.month, random);
+  const std::string after_month = separator(random);
+  const std::string year = numeral(date.year, random);
+  valid_line line{joined({day, after_day, month, after_month, year}),
+                  joined({std::to_string(date.day), " ", month, " ", std::to_string(date.year)})};
+  if (random.chance(10)) line.typed += " and more";
   return line;
 }
 
@@ -184,14 +201,21 @@ std::string invalid_date(random_source& random) {
   }
 }
 
-void write_dates(long count, std::uint64_t seed, int valid_percent) {
+/// The invalid lines are already plain (decimals or a word, one blank apart),
+/// so the plain form keeps them: date -f refuses nearly all of them too.
+void write_dates(long count, std::uint64_t seed, int valid_percent, bool plain) {
   random_source random(seed);
   block_writer out;
   for (long i = 0; i < count; ++i) {
-    out.add(random.chance(valid_percent) ? valid_date(random) : invalid_date(random));
+    if (random.chance(valid_percent)) {
+      const valid_line line = valid_date(random);
+      out.add(plain ? line.plain : line.typed);
+    } else {
+      out.add(invalid_date(random));
+    }
     out.add("\n");
   }
-  out.add("\n");
+  if (!plain) out.add("\n");
 }
 
 void write_plain_dates(long count, std::uint64_t seed) {
@@ -217,7 +241,7 @@ void write_repeated(long long bytes, std::string_view pattern) {
 
 int usage() {
   std::fputs(
-      "usage: bench_input dates|valid|plain COUNT [SEED]\n"
+      "usage: bench_input dates|valid|plain|dates-plain|valid-plain COUNT [SEED]\n"
       "       bench_input long-line|blanks BYTES\n",
       stderr);
   return 2;
@@ -231,10 +255,10 @@ int main(int argc, char** argv) {
   const long long amount = std::strtoll(argv[2], nullptr, 10);
   const std::uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 20000101;
   if (amount < 0) return usage();
-  if (mode == "dates") {
-    write_dates(static_cast<long>(amount), seed, 60);
-  } else if (mode == "valid") {
-    write_dates(static_cast<long>(amount), seed, 100);
+  if (mode == "dates" || mode == "dates-plain") {
+    write_dates(static_cast<long>(amount), seed, 60, mode == "dates-plain");
+  } else if (mode == "valid" || mode == "valid-plain") {
+    write_dates(static_cast<long>(amount), seed, 100, mode == "valid-plain");
   } else if (mode == "plain") {
     write_plain_dates(static_cast<long>(amount), seed);
   } else if (mode == "long-line") {

@@ -1,5 +1,5 @@
 """Starting, timing and counting the programs of the benchmarks: shared by
-whole_program.py, peak_memory.py and side_by_side.py.
+the scripts that bench/run.sh runs.
 """
 
 import argparse
@@ -8,8 +8,15 @@ import os
 import re
 import shutil
 import statistics
+import struct
 import subprocess
 import time
+
+PROMPT = b"Enter date in format dd month yyyy (C/R terminates): "
+TRY_AGAIN = b"    try again ...\n"
+OK_DATE = re.compile(rb"    OK: of course, (\d+ [A-Z]+ \d+) ")
+MIB = 1 << 20
+MEMORY_BOUND = 2 * MIB
 
 
 def arguments(doc):
@@ -17,8 +24,38 @@ def arguments(doc):
     takes; `doc` is the script's docstring, whose first line describes it."""
     parser = argparse.ArgumentParser(description=doc.splitlines()[0])
     parser.add_argument("--build", required=True, help="the Release build with MORVANTE_BENCH=ON")
-    parser.add_argument("--work", required=True, help="a folder for the inputs and captures")
+    parser.add_argument("--work", required=True, help="a folder for the inputs and outputs")
     return parser
+
+
+def tool(build, name):
+    """The path of one of the benchmark's own programs or libraries."""
+    return os.path.join(build, "bench", name)
+
+
+def generate(build, mode, count, seed, path):
+    """Writes bench_input's `mode` input of `count` lines to `path`."""
+    with open(path, "wb") as out:
+        subprocess.run([tool(build, "bench_input"), mode, str(count), str(seed)], stdout=out,
+                       check=True)
+
+
+def head_lines(path, count, target):
+    """The first `count` lines of `path`, then the empty line that ends the
+    dialogue."""
+    with open(path, "rb") as source, open(target, "wb") as out:
+        for _ in range(count):
+            out.write(source.readline())
+        out.write(b"\n")
+
+
+def date_environment():
+    """What date -f and the Python loop run under: the C locale and UTC, and
+    none of the calling shell's PYTHON* variables (the machine here sets
+    PYTHONUNBUFFERED=1, which would make Python write one call per line)."""
+    plain = {key: value for key, value in os.environ.items() if not key.startswith("PYTHON")}
+    plain.update(LC_ALL="C", TZ="UTC")
+    return plain
 
 
 def spawn(argv, stdin, stdout, stderr=None, env=None):
@@ -46,16 +83,16 @@ def on_one_cpu():
 
 def run_timed(argv, stdin_path, sink, env=None):
     """Runs argv once with stdin from a file, stdout to /dev/null or to a pipe
-    drained by cat; returns (seconds, exit status)."""
+    drained by cat, stderr to /dev/null; returns (seconds, exit status)."""
     with open(stdin_path, "rb") as source, open(os.devnull, "wb") as null:
         start = time.perf_counter()
         if sink == "null":
-            pid = spawn(argv, source.fileno(), null.fileno(), env=env)
+            pid = spawn(argv, source.fileno(), null.fileno(), null.fileno(), env=env)
             _, status = os.waitpid(pid, 0)
         else:
             read_end, write_end = os.pipe()
             drain = spawn([shutil.which("cat")], read_end, null.fileno())
-            pid = spawn(argv, source.fileno(), write_end, env=env)
+            pid = spawn(argv, source.fileno(), write_end, null.fileno(), env=env)
             os.close(read_end)
             os.close(write_end)
             _, status = os.waitpid(pid, 0)
@@ -91,18 +128,46 @@ def time_v(argv, stdin, stdout):
     return rss, status
 
 
-def perf_write_count(argv, stdin_path, env=None):
-    """Write calls of argv and its children, counted by perf stat; None
-    without perf."""
+def below_bound(size_bytes):
+    """A peak in KiB and whether it is below the 2 MiB bound."""
+    verdict = "below" if size_bytes < MEMORY_BOUND else "NOT below"
+    return f"{size_bytes // 1024:,} KiB ({verdict} {MEMORY_BOUND // MIB} MiB)"
+
+
+def perf_write_count(argv, stdin_path, work, env=None):
+    """Write calls of argv and its children on every descriptor, counted by
+    perf stat, with standard output and error to /dev/null; None without
+    perf."""
     perf = shutil.which("perf")
     if not perf:
         return None
+    report = os.path.join(work, "perf-stat.txt")
     with open(stdin_path, "rb") as source:
-        done = subprocess.run([perf, "stat", "-x,", "-e", "syscalls:sys_enter_write", *argv],
-                              stdin=source, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, env=env, check=False)
-    for line in done.stderr.decode(errors="replace").splitlines():
+        subprocess.run([perf, "stat", "-x,", "-o", report, "-e", "syscalls:sys_enter_write",
+                        *argv], stdin=source, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, env=env, check=False)
+    lines = open(report, encoding="utf-8", errors="replace").read().splitlines()
+    os.remove(report)
+    for line in lines:
         fields = line.split(",")
         if len(fields) > 2 and fields[2] == "syscalls:sys_enter_write" and fields[0].isdigit():
             return int(fields[0])
     return None
+
+
+class io_counter:
+    """The environment that preloads io_count (io_count.cc) into a run, and
+    the counts it leaves: for descriptors 0, 1 and 2, a dict of the read
+    calls, the bytes they gave, the write calls and the bytes they took."""
+
+    FIELDS = ("reads", "read_bytes", "writes", "write_bytes")
+
+    def __init__(self, build, work, name):
+        self.path = os.path.join(work, f"{name}.io-count")
+        self.env = dict(os.environ, LD_PRELOAD=tool(build, "libio_count.so"),
+                        MORVANTE_IO_COUNT=self.path)
+
+    def counts(self):
+        values = struct.unpack("=12Q", open(self.path, "rb").read())
+        os.remove(self.path)
+        return [dict(zip(self.FIELDS, values[4 * fd:4 * fd + 4])) for fd in range(3)]

@@ -2,226 +2,235 @@
 """Whole-program benchmark of morvante, run by bench/run.sh.
 
 For each input (a mixed file and a file of valid dates, one million lines
-each by default, from bench_input), it records the write calls that morvante
-makes (the write_capture library), checks that the floor program replays
-them to the same bytes, counts the write calls (from the capture, with perf
-and with strace -c), samples where the time goes (perf record), times
-morvante and the floor, alternately, with standard output to /dev/null and
-to a pipe drained by cat, and takes the peak resident memory of the run.
-Everything it prints goes into bench/README.md.
+each by default, from bench_input), with standard input a regular file: it
+checks that date -f gets the same dates (bench_input's plain form of the
+same lines), counts morvante's read and write calls (the io_count library)
+with standard output to a regular file and to /dev/null and checks them
+against the bound, times morvante, block_copy of its output and date -f,
+alternately, all on one CPU, with standard output to /dev/null, counts the
+instructions of a run on the first lines under callgrind with the functions
+that cost most, and takes the peak resident memory of the run.
 """
 
-import collections
+import math
 import os
 import re
 import shutil
-import statistics
 import subprocess
 import sys
 
-from processes import (SINKS, arguments, median_table, perf_write_count, pinned, run_timed,
-                       time_v)
+from processes import (OK_DATE, TRY_AGAIN, arguments, below_bound, date_environment, generate,
+                       head_lines, io_counter, median_table, on_one_cpu, perf_write_count,
+                       run_timed, time_v, tool)
 
-PROMPT = b"Enter date in format dd month yyyy (C/R terminates): "
-OK = b"    OK: of course, "
-TRY_AGAIN = b"    try again ...\n"
-
-
-def read_blocks(path):
-    """The write blocks of a capture file (bench/block_file.h)."""
-    data = open(path, "rb").read()
-    blocks, at = [], 0
-    while at < len(data):
-        size = data[at]
-        at += 1
-        if size == 255:
-            size = int.from_bytes(data[at:at + 4], "little")
-            at += 4
-        blocks.append(data[at:at + size])
-        at += size
-    return blocks
+# The ratio of the program's median time to date -f's, with what each bound
+# is for.
+TIME_TARGETS = ((0.25, "with output out before every wait"),
+                (0.12, "at 800 instructions a date"))
+INSTRUCTION_TARGET = 800
+# Where standard output is not a terminal: at most one write call per this
+# many bytes of output, plus one per read of standard input.
+WRITE_BLOCK = 16 * 1024
+TOP_FUNCTIONS = 15
+DATE_FORMAT = "+%-d %^B %Y"
 
 
-def calls_per_attempt(blocks):
-    """Write calls per attempt, by outcome. An attempt runs from the two line
-    ends before its prompt to the two before the next prompt."""
-    prompts = [i for i, block in enumerate(blocks) if block == PROMPT]
-    outcomes = collections.defaultdict(collections.Counter)
-    for n, first in enumerate(prompts[:-1]):
-        attempt = blocks[first - 2:prompts[n + 1] - 2]
-        if OK in attempt:
-            kind = "valid date"
-        elif attempt and attempt[-1] == TRY_AGAIN:
-            kind = "invalid date"
-        else:
-            kind = "other"
-        outcomes[kind][len(attempt)] += 1
-    return prompts, outcomes
+def same_dates(build, work, name, dates, plain, lines):
+    """Runs morvante on `dates` and date -f on `plain`, checks that they name
+    the same dates, prints what each did with them and returns morvante's
+    output file, for block_copy."""
+    morvante_out = os.path.join(work, f"{name}.morvante.out")
+    date_out = os.path.join(work, f"{name}.date.out")
+    date_err = os.path.join(work, f"{name}.date.err")
+    with open(dates, "rb") as source, open(morvante_out, "wb") as out:
+        status = subprocess.run([os.path.join(build, "morvante")], stdin=source, stdout=out,
+                                check=False).returncode
+    with open(date_out, "wb") as out, open(date_err, "wb") as err:
+        date_status = subprocess.run([shutil.which("date"), "-f", plain, DATE_FORMAT],
+                                     stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                     env=date_environment(), check=False).returncode
+    output = open(morvante_out, "rb").read()
+    answered = OK_DATE.findall(output)
+    refused = output.count(TRY_AGAIN)
+    theirs = open(date_out, "rb").read().splitlines()
+    their_refusals = sum(1 for line in open(date_err, "rb") if b"invalid date" in line)
+    os.remove(date_out)
+    os.remove(date_err)
+    print(f"exit status {status}; stdout {len(output):,} bytes")
+    if status != 0 or len(answered) + refused != lines:
+        sys.exit(f"{name}: morvante did not answer every line")
+    # Every date this program takes, date -f takes too, in the same order;
+    # date -f also takes a month name cut short and a year before 1700.
+    position = 0
+    for line in theirs:
+        if position < len(answered) and line == answered[position]:
+            position += 1
+    alike = (position == len(answered) and len(theirs) + their_refusals == lines
+             and date_status == (1 if their_refusals else 0))
+    more = len(theirs) - len(answered)
+    print(f"the same dates: morvante answers {len(answered):,} and refuses {refused:,}; "
+          f"date -f answers the same {len(answered):,} in the same order"
+          + (f" and {more:,} more that this program refuses (a month name cut short, a year "
+             "before 1700)" if more else "")
+          + f", and refuses {their_refusals:,}: {'yes' if alike else 'NO'}")
+    if not alike:
+        sys.exit(f"{name}: date -f does not read the same dates")
+    return morvante_out
 
 
-def strace_write_count(argv, stdin_path, work):
-    strace = shutil.which("strace")
-    if not strace:
-        return None
-    report = os.path.join(work, "strace-c.txt")
-    with open(stdin_path, "rb") as source:
-        subprocess.run([strace, "-c", "-e", "trace=write", "-o", report, *argv],
-                       stdin=source, stdout=subprocess.DEVNULL, check=False)
-    for line in open(report, encoding="utf-8", errors="replace"):
-        fields = line.split()
-        if fields and fields[-1] == "write":
-            return int(fields[3])
-    return None
+def write_calls(build, work, name, dates, plain, output_bytes):
+    """Counts morvante's calls with standard output to a regular file and to
+    /dev/null, and checks the writes against the bound; then date -f's."""
+    input_bytes = os.path.getsize(dates)
+    print(f"write calls on standard output (the io_count library); allowed: one per "
+          f"{WRITE_BLOCK // 1024} KiB of output plus one per read(2) of standard input:")
+    out_path = os.path.join(work, f"{name}.counted.out")
+    for sink_name, sink in (("to a regular file", out_path), ("to /dev/null", os.devnull)):
+        counter = io_counter(build, work, name)
+        with open(dates, "rb") as source, open(sink, "wb") as out:
+            status = subprocess.run([os.path.join(build, "morvante")], stdin=source, stdout=out,
+                                    env=counter.env, check=False).returncode
+        stdin, stdout, _ = counter.counts()
+        if status != 0:
+            sys.exit(f"{name}: morvante failed under io_count")
+        allowed_writes = math.ceil(output_bytes / WRITE_BLOCK)
+        allowed = allowed_writes + stdin["reads"]
+        whole = stdout["write_bytes"] == output_bytes and stdin["read_bytes"] == input_bytes
+        verdict = "within" if stdout["writes"] <= allowed else "NOT within"
+        print(f"  {sink_name}: {stdout['writes']:,} writes "
+              f"({stdout['writes'] / allowed_writes:,.1f} per {WRITE_BLOCK // 1024} KiB), "
+              f"{stdin['reads']:,} reads; allowed {allowed_writes:,} + {stdin['reads']:,} = "
+              f"{allowed:,}: {verdict}")
+        print(f"    the counted calls moved all {output_bytes:,} bytes out and all "
+              f"{input_bytes:,} in: "
+              + ("yes" if whole else f"NO ({stdout['write_bytes']:,} out, "
+                 f"{stdin['read_bytes']:,} in: calls made some other way are missing, so "
+                 "these counts are no measure)"))
+    os.remove(out_path)
+    # Each line date -f refuses costs it calls of its own: the error in three
+    # writes on standard error, after a flush of standard output.
+    counted = perf_write_count([shutil.which("date"), "-f", plain, DATE_FORMAT], plain, work,
+                               date_environment())
+    if counted is not None:
+        print(f"  date -f on the same dates, for comparison (perf stat -e "
+              f"syscalls:sys_enter_write, standard output and error to /dev/null): "
+              f"{counted:,} writes")
 
 
-def profile(argv, stdin_path, work):
-    """Where morvante's time goes, sampled by perf record over the whole
-    input: the share of each library, the share of the write calls (the C
-    library's write and everything in the kernel, where nearly all of it is
-    write; the reads of 64 KiB blocks are rare), and the rest by function.
-    Returns the lines to print, or None without perf."""
-    perf = shutil.which("perf")
-    if not perf:
-        return None
-    data = os.path.join(work, "perf.data")
-    with open(stdin_path, "rb") as source:
-        done = subprocess.run([perf, "record", "-q", "-e", "cpu-clock", "-F", "4000", "-o", data,
-                               *argv], stdin=source, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, check=False)
-    if done.returncode != 0:
-        return None
-    report = subprocess.run([perf, "report", "-i", data, "--no-children", "--fields", "overhead,dso,sym",
-                             "--stdio", "-g", "none", "--percent-limit", "0"],
-                            capture_output=True, text=True, check=False)
-    os.remove(data)
-    rows = []  # (percent, library, symbol)
-    for line in report.stdout.splitlines():
-        match = re.match(r"\s*([\d.]+)%\s+(\S+)\s+\[[.k]\]\s+(.+?)\s*$", line)
-        if match:
-            rows.append((float(match.group(1)), match.group(2), match.group(3)))
-    by_library = collections.Counter()
-    for percent, library, _ in rows:
-        by_library[library] += percent
-    writes = sum(percent for percent, library, symbol in rows
-                 if library == "[kernel.kallsyms]" or symbol == "__GI___libc_write")
-    rest = [(percent, library, symbol) for percent, library, symbol in rows
-            if library != "[kernel.kallsyms]" and symbol != "__GI___libc_write"]
-    lines = ["  by library: " + ", ".join(f"{library} {percent:.2f}%"
-                                          for library, percent in by_library.most_common(6)),
-             f"  the write calls (write in the C library and the kernel): {writes:.2f}%; "
-             f"the rest, {sum(p for p, _, _ in rest):.2f}%, by function:"]
-    lines += [f"    {percent:5.2f}%  {symbol} ({library})" for percent, library, symbol in rest[:16]]
-    return lines
+def timed(args, name, dates, plain, morvante_out):
+    """morvante, block_copy of its output and date -f, alternately, all on
+    one CPU, standard output to /dev/null; returns morvante's median."""
+    programs = [
+        ("morvante", [os.path.join(args.build, "morvante")], dates, None),
+        ("block copy", [tool(args.build, "block_copy"), morvante_out], dates, None),
+        ("date -f", [shutil.which("date"), "-f", plain, DATE_FORMAT], plain, date_environment()),
+    ]
+    results = {who: [] for who, _, _, _ in programs}
+    with on_one_cpu() as cpu:
+        for _ in range(args.runs):
+            for who, argv, stdin, env in programs:
+                results[who].append(run_timed(argv, stdin, "null", env))
+    expected = {"morvante": {0}, "block copy": {0}, "date -f": {0, 1}}
+    for who, runs in results.items():
+        if any(code not in expected[who] for _, code in runs):
+            sys.exit(f"{name}: {who} failed")
+    print(f"time, {args.runs} runs each, alternating, all on CPU {cpu}, standard input a "
+          "regular file, stdout to /dev/null (median [min..max] seconds):")
+    medians = {}
+    for who, runs in results.items():
+        median, low, high = median_table(runs)
+        medians[who] = median
+        rate = f"; {args.lines / median:,.0f} dates/s" if who != "block copy" else ""
+        print(f"  {who + ':':12}{median:7.3f} [{low:.3f}..{high:.3f}]{rate}")
+    ratio = medians["morvante"] / medians["date -f"]
+    verdicts = "; ".join(f"at most {bound} {purpose}: {'met' if ratio <= bound else 'NOT met'}"
+                         for bound, purpose in TIME_TARGETS)
+    print(f"  morvante / date -f: {ratio:.3f} (targets: {verdicts})")
+    print(f"  morvante / block copy of the same output: "
+          f"{medians['morvante'] / medians['block copy']:.2f}")
 
 
-def head_lines(path, count, target):
-    """The first `count` lines of `path`, then the empty line that ends it."""
-    with open(path, "rb") as source, open(target, "wb") as out:
-        for _ in range(count):
-            out.write(source.readline())
-        out.write(b"\n")
+def function_name(text):
+    """A callgrind_annotate entry made short: no source file, the object's
+    file name only, the standard library's long names in their short form."""
+    text = re.sub(r"^(?:\?\?\?|[^\s:]*\.\w+):(?!:)", "", text)
+    text = re.sub(r" \[(?:[^\]]*/)?([^\]/]+)\]$", r" (\1)", text)
+    text = text.replace("std::basic_string_view<char, std::char_traits<char> >", "std::string_view")
+    return re.sub(r"std::span<([^,<>]+), 18446744073709551615ul>", r"std::span<\1>", text)
 
 
-def capture(build, work, name, dates):
-    """Records morvante's write calls on `dates` and checks that the floor
-    replays them to the same bytes; returns the block file."""
-    morvante = [os.path.join(build, "morvante")]
-    floor = os.path.join(build, "bench", "write_floor")
-    blocks_path = os.path.join(work, f"{name}.blocks")
-    env = dict(os.environ, MORVANTE_CAPTURE=blocks_path,
-               LD_PRELOAD=os.path.join(build, "bench", "libwrite_capture.so"))
-    out_morvante = os.path.join(work, f"{name}.morvante.out")
-    out_floor = os.path.join(work, f"{name}.floor.out")
-    with open(dates, "rb") as source, open(out_morvante, "wb") as out:
-        status = subprocess.run(morvante, stdin=source, stdout=out, env=env).returncode
-    with open(out_floor, "wb") as out:
-        subprocess.run([floor, blocks_path], stdout=out, check=True)
-    same = open(out_morvante, "rb").read() == open(out_floor, "rb").read()
-    print(f"exit status {status}; stdout {os.path.getsize(out_morvante):,} bytes; "
-          f"floor replays the same bytes: {'yes' if same else 'NO'}")
-    os.remove(out_morvante)
-    os.remove(out_floor)
-    if status != 0 or not same:
-        sys.exit(f"{name}: the capture cannot serve as the floor")
-    return blocks_path
+def top_functions(profile, inclusive, dates):
+    """The lines of the costliest functions by inclusive or self cost."""
+    done = subprocess.run(["callgrind_annotate", f"--inclusive={'yes' if inclusive else 'no'}",
+                           "--threshold=100", profile], capture_output=True, text=True,
+                          check=False)
+    rows = []
+    for line in done.stdout.splitlines():
+        match = re.match(r"\s*([\d,]+) \(\s*([\d.]+)%\)\s+(.+?)\s*$", line)
+        if match and "PROGRAM TOTALS" not in match.group(3):
+            name = function_name(match.group(3))
+            # Above main by inclusive cost stand only the loader and the C
+            # library's start, which hold main and nothing else of note.
+            if inclusive and name.startswith("main ("):
+                rows.clear()
+            cost = int(match.group(1).replace(",", ""))
+            rows.append(f"    {cost / dates:9,.1f} {float(match.group(2)):6.2f}%  {name}")
+    return rows[:TOP_FUNCTIONS]
+
+
+def instructions(args, name, dates):
+    """The program's instructions per date under callgrind, on the first
+    lines of `dates`, with the costliest functions. The profile is kept, to
+    be read further with callgrind_annotate."""
+    print(f"instructions (valgrind --tool=callgrind, the first {args.callgrind_lines:,} lines, "
+          "standard input a regular file, stdout to /dev/null):")
+    if not (shutil.which("valgrind") and shutil.which("callgrind_annotate")):
+        print("  skipped: no valgrind")
+        return
+    sample = os.path.join(args.work, f"{name}.callgrind.txt")
+    profile = os.path.join(args.work, f"{name}.callgrind.out")
+    head_lines(dates, args.callgrind_lines, sample)
+    with open(sample, "rb") as source:
+        done = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={profile}",
+                               os.path.join(args.build, "morvante")],
+                              stdin=source, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              check=False)
+    os.remove(sample)
+    totals = re.search(r"^totals:\s*(\d+)", open(profile, encoding="utf-8").read(), re.M)
+    if done.returncode != 0 or not totals:
+        sys.exit(f"{name}: callgrind failed:\n{done.stderr.decode(errors='replace')}")
+    total = int(totals.group(1))
+    per_date = total / args.callgrind_lines
+    verdict = "met" if per_date <= INSTRUCTION_TARGET else "NOT met"
+    print(f"  {total:,} instructions (Ir) for the whole run: {per_date:,.1f} per date "
+          f"(target: at most {INSTRUCTION_TARGET}: {verdict})")
+    for inclusive in (True, False):
+        print(f"  the top functions by {'inclusive' if inclusive else 'self'} cost "
+              "(Ir per date, share of the run):")
+        print("\n".join(top_functions(profile, inclusive, args.callgrind_lines)))
+    print(f"  the profile stays in {profile}, for callgrind_annotate")
 
 
 def whole_program(args, name, mode):
-    work, build = args.work, args.build
-    morvante = [os.path.join(build, "morvante")]
-    floor = os.path.join(build, "bench", "write_floor")
-    dates = os.path.join(work, f"{name}.txt")
-    with open(dates, "wb") as out:
-        subprocess.run([os.path.join(build, "bench", "bench_input"), mode, str(args.lines),
-                        str(args.seed)], stdout=out, check=True)
+    dates = os.path.join(args.work, f"{name}.txt")
+    plain = os.path.join(args.work, f"{name}.plain.txt")
+    generate(args.build, mode, args.lines, args.seed, dates)
+    generate(args.build, f"{mode}-plain", args.lines, args.seed, plain)
     print(f"\n== {name}: {args.lines:,} lines ({mode}), seed {args.seed}, "
-          f"{os.path.getsize(dates):,} bytes, ending with an empty line")
+          f"{os.path.getsize(dates):,} bytes, ending with an empty line; for date -f the same "
+          f"lines with every valid date in plain form ({mode}-plain), "
+          f"{os.path.getsize(plain):,} bytes")
 
-    blocks_path = capture(build, work, name, dates)
-
-    # Write calls.
-    blocks = read_blocks(blocks_path)
-    prompts, outcomes = calls_per_attempt(blocks)
-    attempts = len(prompts) - 1
-    fixed = len(blocks) - sum(c * n for o in outcomes.values() for c, n in o.items())
-    print(f"write calls on stdout (capture): {len(blocks):,} for {attempts:,} dates = "
-          f"{fixed} + {(len(blocks) - fixed) / attempts:.3f} per date")
-    for kind in sorted(outcomes):
-        shown = ", ".join(f"{calls} calls: {count:,}" for calls, count in sorted(outcomes[kind].items()))
-        print(f"  {kind}: {sum(outcomes[kind].values()):,} dates; {shown}")
-    first_valid = next((blocks[p - 2:q - 2] for p, q in zip(prompts, prompts[1:])
-                        if OK in blocks[p - 2:q - 2]), None)
-    if first_valid:
-        print(f"  the calls of the first valid date: {' '.join(repr(b)[1:] for b in first_valid)}")
-    print(f"  banners, last prompt and closing: {fixed} calls")
-    counted = perf_write_count(morvante, dates)
-    if counted is not None:
-        print(f"write calls (perf stat -e syscalls:sys_enter_write, whole run): {counted:,} = "
-              f"{fixed} + {(counted - fixed) / attempts:.3f} per date")
-    sample = os.path.join(work, f"{name}.sample.txt")
-    head_lines(dates, args.strace_lines, sample)
-    counted = strace_write_count(morvante, sample, work)
-    if counted is not None:
-        print(f"write calls (strace -c -e trace=write, first {args.strace_lines:,} lines): "
-              f"{counted:,} = {fixed} + {(counted - fixed) / args.strace_lines:.3f} per date")
-    if args.strace_full:
-        counted = strace_write_count(morvante, dates, work)
-        print(f"write calls (strace -c -e trace=write, whole run): {counted:,} = "
-              f"{fixed} + {(counted - fixed) / attempts:.3f} per date")
-    os.remove(sample)
-    shares = profile(morvante, dates, work)
-    if shares:
-        print("where the time goes (perf record -e cpu-clock -F 4000, whole run, "
-              "stdout to /dev/null):")
-        print("\n".join(shares))
-
-    # Time: morvante and the floor alternately, several runs each.
-    print(f"time, {args.runs} runs each, alternating, to /dev/null all on one CPU "
-          "(median [min..max] seconds):")
-    for sink, sink_name in SINKS:
-        results = {"morvante": [], "floor": []}
-        with pinned(sink):
-            for _ in range(args.runs):
-                results["morvante"].append(run_timed(morvante, dates, sink))
-                results["floor"].append(run_timed([floor, blocks_path], dates, sink))
-        for who, runs in results.items():
-            if any(code != 0 for _, code in runs):
-                sys.exit(f"{name}: {who} failed")
-        mine, low, high = median_table(results["morvante"])
-        base, blow, bhigh = median_table(results["floor"])
-        print(f"  {sink_name}: morvante {mine:.3f} [{low:.3f}..{high:.3f}], "
-              f"floor {base:.3f} [{blow:.3f}..{bhigh:.3f}], ratio {mine / base:.3f}; "
-              f"{attempts / mine:,.0f} dates/s")
-    with pinned("null"):
-        load = [run_timed([floor, "--load", blocks_path], dates, "null")[0]
-                for _ in range(args.runs)]
-    print(f"  the floor's loading of its {os.path.getsize(blocks_path):,}-byte block file alone: "
-          f"{statistics.median(load):.3f} s (median)")
+    morvante_out = same_dates(args.build, args.work, name, dates, plain, args.lines)
+    write_calls(args.build, args.work, name, dates, plain, os.path.getsize(morvante_out))
+    timed(args, name, dates, plain, morvante_out)
+    instructions(args, name, dates)
     with open(dates, "rb") as source:
-        rss, _ = time_v(morvante, source, subprocess.DEVNULL)
-    print(f"peak resident memory (/usr/bin/time -v, stdout to /dev/null): {rss:,} KiB")
-    os.remove(blocks_path)
-    os.remove(dates)
+        rss, _ = time_v([os.path.join(args.build, "morvante")], source, subprocess.DEVNULL)
+    print(f"peak resident memory (/usr/bin/time -v, stdout to /dev/null): "
+          f"{below_bound(rss * 1024)}")
+    for path in (dates, plain, morvante_out):
+        os.remove(path)
 
 
 def main():
@@ -229,9 +238,7 @@ def main():
     parser.add_argument("--lines", type=int, default=1_000_000)
     parser.add_argument("--seed", type=int, default=20000101)
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--strace-lines", type=int, default=10_000)
-    parser.add_argument("--strace-full", action="store_true",
-                        help="also strace the whole run (minutes)")
+    parser.add_argument("--callgrind-lines", type=int, default=100_000)
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
 
