@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/enumeration_names.h"
 #include "console/failure.h"
 #include "console/get_int.h"
 #include "console/input_file.h"
