@@ -36,22 +36,29 @@ void output_file::refuse_use() const {
 
 void output_file::refuse_spacing() { throw range_failure("new_line: spacing below 1"); }
 
-void output_file::refuse(const write_call& refused) { throw refusal_of(refused); }
-
-device_error output_file::refusal_of(const write_call& refused) noexcept {
-  counters_ = refused.at_call;
-  return device_error(refused.refusal);
+const char* output_file::refusal_of(call_tag tag) noexcept {
+  static constexpr const char* messages[] = {
+      "put: character refused",           "put: string refused",
+      "put_line: line refused",           "new_line: line end refused",
+      "terminate_line: line end refused",
+  };
+  return messages[tag & message_bits];
 }
 
-const write_call* output_file::write_page_end(const char* refusal) noexcept {
-  const std::int32_t page = advanced(counters_.page);
-  if (const write_call* refused =
-          write_formed(1, refusal, {1, 1, page}, [](char* at) { *at = '\f'; })) {
-    return refused;
+output_counters output_file::after_calls(const held_calls& held) const noexcept {
+  output_counters c = held.before;
+  for (const held_call& done : held.calls) {
+    c = effects_after(done.tag, effects_before(done.tag, c), done.size);
   }
-  counters_.line = 1;
-  counters_.page = page;
-  return nullptr;
+  return c;
+}
+
+const char* output_file::refused_at(std::size_t index) noexcept {
+  const held_calls held = stream_.held();
+  const call_tag tag = held.calls[index].tag;
+  counters_ = effects_before(tag, after_calls({held.before, held.calls.first(index)}));
+  stream_.drop(counters_);
+  return refusal_of(tag);
 }
 
 void output_file::put_each(std::string_view s) {
@@ -118,15 +125,12 @@ void output_file::put(std::string_view name, std::int32_t width, type_set set) {
 
 std::optional<device_error> output_file::terminate_line() noexcept {
   if (counters_.col == 1) return std::nullopt;
-  if (const write_call* refused = write_line_end("terminate_line: line end refused")) {
-    return refusal_of(*refused);
-  }
-  counters_.col = 1;
+  if (const char* refused = write_line_end<closing_line_end>()) return device_error(refused);
   return std::nullopt;
 }
 
 std::optional<device_error> output_file::hand_over() noexcept {
-  if (const write_call* refused = stream_.hand_over()) return refusal_of(*refused);
+  if (const auto refused = stream_.hand_over(counters_)) return device_error(refused_at(*refused));
   return std::nullopt;
 }
 
@@ -146,8 +150,15 @@ std::optional<device_error> output_file::stop_at_last_complete_call() noexcept {
     stream_.fall_silent();
     return std::nullopt;
   }
-  if (const write_call* refused = stream_.put_out_at_once()) return refusal_of(*refused);
-  counters_ = stream_.after_last_complete();
+  const auto out = stream_.put_out_at_once();
+  if (out.refused) return device_error(refused_at(out.calls));
+  const held_calls held = stream_.held();
+  const auto done = held.calls.first(out.calls);
+  counters_ = after_calls({held.before, done});
+  // As if the request of the last call had ended with it: after a line end
+  // of its own, its line is finished.
+  if (!done.empty() && (done.back().tag & (ends_line | ends_page)) != 0) counters_.col = 1;
+  stream_.drop(counters_);
   return std::nullopt;
 }
 

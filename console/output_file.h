@@ -8,11 +8,17 @@
 // pattern of write calls on the stream: a string, an integer field, a name
 // and a `put_line` (text and line feed together) are one call each; a
 // character, each line feed of `new_line` and each blank after a name are
-// one-character calls. Each call goes with its record (output_stream.h), so
-// that a stream that holds calls reports a refusal as the call the device did
-// not take: it raises `device_error` with that call's message and puts the
-// counters back as they were at that call, and what the device took before it
-// stays written.
+// one-character calls. A refused call raises `device_error` with that call's
+// message, the counters as they were at that call, and what the device took
+// before it stays written.
+//
+// Each call is tagged with what it is (`call_tag`): the message of its
+// refusal and what it does to the counters. The counters move by those
+// effects alone, so that, from the counters before the first call a stream
+// holds and the tags of the calls after it, the writer works out the
+// counters at any held call: at the one the device refused, when the stream
+// hands the calls over later, and after the last complete one, on which a
+// fault closes an unfinished line.
 //
 // The dialogue uses only part of the writer: standard output with both
 // lengths 0, strings, `put_line`, `new_line` with 1 and 2, a blank, integer
@@ -52,49 +58,35 @@ class output_file {
   void put(char c) {
     check_writable();
     if (line_length_ != 0 && counters_.col > line_length_) new_line(1);
-    const output_counters after{advanced(counters_.col), counters_.line, counters_.page};
-    raise_if(write_formed(1, "put: character refused", after, [c](char* at) { *at = c; }));
-    counters_ = after;
+    raise_if(call<character>(1, [c](char* at) { *at = c; }));
   }
   /// The string's characters; nothing for an empty string.
   void put(std::string_view s) {
     check_writable();
     if (s.empty()) return;
     if (line_length_ != 0) return put_each(s);
-    const output_counters after{advanced(counters_.col, s.size()), counters_.line, counters_.page};
-    raise_if(stream_.write(s, {"put: string refused", counters_, after}));
-    counters_ = after;
+    raise_if(call<string>(s.size(), [s](char* at) { std::memcpy(at, s.data(), s.size()); }));
   }
   /// The string and one line end.
   void put_line(std::string_view s) {
     check_writable();
     if (line_length_ != 0) return put_line_bounded(s);
     // The text and its line feed are one call, with the form feed when the
-    // line fills a bounded page; the line and the page move on as the block
-    // is formed, before its write.
-    counters_.line = advanced(counters_.line);
-    const bool page_ends = page_length_ != 0 && counters_.line > page_length_;
-    if (page_ends) {
-      counters_.line = 1;
-      counters_.page = advanced(counters_.page);
-    }
+    // line fills a bounded page.
+    const bool page_ends = page_length_ != 0 && advanced(counters_.line) > page_length_;
     const auto form = [s, page_ends](char* at) {
       std::memcpy(at, s.data(), s.size());
       at[s.size()] = '\n';
       if (page_ends) at[s.size() + 1] = '\f';
     };
-    raise_if(write_formed(s.size() + 1 + (page_ends ? 1 : 0), "put_line: line refused",
-                          {1, counters_.line, counters_.page}, form));
-    counters_.col = 1;
+    raise_if(call<text_line>(s.size() + (page_ends ? 2 : 1), form));
   }
   /// `spacing` line ends; a spacing below 1 is a range failure.
   void new_line(std::int32_t spacing) {
     check_writable();
     if (spacing < 1) refuse_spacing();
-    for (std::int32_t i = 0; i < spacing; ++i) {
-      raise_if(write_line_end("new_line: line end refused"));
-    }
-    counters_.col = 1;
+    for (std::int32_t i = 1; i < spacing; ++i) raise_if(write_line_end<new_line_end>());
+    raise_if(write_line_end<last_new_line_end>());
   }
   /// An integer field: the image right-justified in `width` (0..255), in
   /// `base` (2..16); any base but 10 writes the based form, as 16#1F#.
@@ -128,10 +120,11 @@ class output_file {
 
   /// For the fault handler, before the close: puts the complete calls that
   /// the device takes at once on it, and takes the counters that the last of
-  /// them left, so that the close ends the line it left unfinished. When a
-  /// write to the device is under way nobody can know how far it got: then
-  /// nothing more reaches the device. Returns the refusal of a call the
-  /// device did not take. Async-signal-safe.
+  /// them left, as if its request had ended with it, so that the close ends
+  /// the line it left unfinished. When a write to the device is under way
+  /// nobody can know how far it got: then nothing more reaches the device.
+  /// Returns the refusal of a call the device did not take.
+  /// Async-signal-safe.
   std::optional<device_error> stop_at_last_complete_call() noexcept;
 
   std::int32_t col() const noexcept { return counters_.col; }
@@ -141,6 +134,35 @@ class output_file {
   std::int32_t page_length() const noexcept { return page_length_; }
 
  private:
+  /// A call's tag: in its low bits, which message its refusal raises; above
+  /// them, what it does to the counters.
+  using call_tag = std::uint8_t;
+  static constexpr call_tag message_bits = 7;
+  /// Before the call: the line moves on, and the page when it is full, as
+  /// put_line forms its block.
+  static constexpr call_tag moves_line = 8;
+  /// After the call: the column moves on by its length.
+  static constexpr call_tag moves_col = 16;
+  /// After the call: the line moves on, for a line end.
+  static constexpr call_tag ends_line = 32;
+  /// After the call: line 1 of the next page, for a form feed.
+  static constexpr call_tag ends_page = 64;
+  /// After the call: the column goes back to 1, as its request ends.
+  static constexpr call_tag resets_col = 128;
+
+  // The calls of the requests. A line end of new_line resets the column
+  // only as the request ends, after its last line end (or the form feed
+  // that follows it).
+  static constexpr call_tag character = 0 | moves_col;
+  static constexpr call_tag string = 1 | moves_col;
+  static constexpr call_tag text_line = 2 | moves_line | resets_col;
+  static constexpr call_tag new_line_end = 3 | ends_line;
+  static constexpr call_tag last_new_line_end = 3 | ends_line | resets_col;
+  static constexpr call_tag closing_line_end = 4 | ends_line | resets_col;
+
+  /// The message of a refused call.
+  static const char* refusal_of(call_tag tag) noexcept;
+
   // The counters stop at the largest count rather than overflow: a pipe may
   // carry more lines than a count holds, and nothing but the bounded rules
   // reads them.
@@ -152,6 +174,32 @@ class output_file {
     return static_cast<std::int32_t>(sum < largest ? sum : largest);
   }
 
+  /// The counters as a call tagged `tag` is made, from those before it.
+  constexpr output_counters effects_before(call_tag tag, output_counters c) const noexcept {
+    if ((tag & moves_line) != 0) {
+      c.line = advanced(c.line);
+      if (page_length_ != 0 && c.line > page_length_) {
+        c.line = 1;
+        c.page = advanced(c.page);
+      }
+    }
+    return c;
+  }
+  /// The counters once a call of `size` bytes tagged `tag` is done, from
+  /// those as it is made.
+  static output_counters effects_after(call_tag tag, output_counters c, std::size_t size) noexcept {
+    if ((tag & moves_col) != 0) c.col = advanced(c.col, size);
+    if ((tag & ends_line) != 0) c.line = advanced(c.line);
+    if ((tag & ends_page) != 0) {
+      c.line = 1;
+      c.page = advanced(c.page);
+    }
+    if ((tag & resets_col) != 0) c.col = 1;
+    return c;
+  }
+  /// The counters after the held calls, from those before them.
+  output_counters after_calls(const held_calls& held) const noexcept;
+
   /// Every request checks first that the file is open and not for input.
   void check_writable() const {
     if (!writable_) refuse_use();
@@ -160,46 +208,48 @@ class output_file {
   [[noreturn]] static void refuse_spacing();
 
   /// One write call of `size` bytes, which `form` puts at the address it is
-  /// given: in the stream's room, or where it can be handed to the stream.
-  /// `after` are the counters once it is done; returns the refused call.
-  /// Only a call longer than 128 bytes may raise, when memory is exhausted.
-  template <class Form>
-  const write_call* write_formed(std::size_t size, const char* refusal,
-                                 const output_counters& after, Form form) {
-    const write_call call{refusal, counters_, after};
+  /// given, in the stream's room when it has room. Returns the message of a
+  /// refusal, the counters then as they were at the refused call. Only a
+  /// call longer than 128 bytes may raise, when memory is exhausted.
+  template <call_tag tag, class Form>
+  const char* call(std::size_t size, Form form) {
     if (const auto room = stream_.room_for(size)) {
       form(room.bytes);
-      stream_.take(room, size, call);
-      return nullptr;
-    }
-    return write_formed_elsewhere(size, call, form);
-  }
-  template <class Form>
-  [[gnu::noinline]] const write_call* write_formed_elsewhere(std::size_t size,
-                                                             const write_call& call, Form form);
-
-  /// One line feed, and a form feed when it fills a bounded page; moves the
-  /// line and the page on, not the column. Returns the refused call.
-  const write_call* write_line_end(const char* refusal) noexcept {
-    const std::int32_t line = advanced(counters_.line);
-    if (const write_call* refused =
-            write_formed(1, refusal, {1, line, counters_.page}, [](char* at) { *at = '\n'; })) {
+      stream_.take(room, size, tag, counters_);
+    } else if (const char* refused = call_without_room(tag, size, form)) {
       return refused;
     }
-    counters_.line = line;
-    if (page_length_ != 0 && line > page_length_) return write_page_end(refusal);
+    counters_ = effects_after(tag, effects_before(tag, counters_), size);
     return nullptr;
   }
-  const write_call* write_page_end(const char* refusal) noexcept;
+  /// The same call, where the stream has no room for it: what is held goes
+  /// first, then the call is held, or goes alone.
+  template <class Form>
+  [[gnu::noinline]] const char* call_without_room(call_tag tag, std::size_t size, Form form);
+  /// The refusal of the held call at `index`: the counters are put back as
+  /// they were at it, and the held calls dropped.
+  const char* refused_at(std::size_t index) noexcept;
 
-  /// Raises the device error of a refused call, with the counters put back
-  /// as they were at that call.
-  void raise_if(const write_call* refused) {
-    if (refused != nullptr) refuse(*refused);
+  /// One line feed, and a form feed when it fills a bounded page. Returns
+  /// the message of a refusal.
+  template <call_tag tag>
+  const char* write_line_end() noexcept {
+    const bool page_ends = page_length_ != 0 && advanced(counters_.line) > page_length_;
+    if (!page_ends) return call<tag>(1, [](char* at) { *at = '\n'; });
+    return write_line_and_page_end<tag>();
   }
-  [[noreturn]] void refuse(const write_call& refused);
-  /// Puts the counters back as they were at the refused call.
-  device_error refusal_of(const write_call& refused) noexcept;
+  template <call_tag tag>
+  [[gnu::noinline]] const char* write_line_and_page_end() noexcept {
+    // The column goes back to 1, if at all, after the form feed.
+    if (const char* refused = call<tag & ~resets_col>(1, [](char* at) { *at = '\n'; })) {
+      return refused;
+    }
+    return call<(tag & (message_bits | resets_col)) | ends_page>(1, [](char* at) { *at = '\f'; });
+  }
+
+  void raise_if(const char* refused) {
+    if (refused != nullptr) throw device_error(refused);
+  }
 
   // The bounded rules, which standard output never uses.
   void put_each(std::string_view s);
@@ -216,11 +266,17 @@ class output_file {
 };
 
 template <class Form>
-const write_call* output_file::write_formed_elsewhere(std::size_t size, const write_call& call,
-                                                      Form form) {
-  // A stream without room for it takes the call as a block: formed here on
-  // the stack when it is short, as every call of the dialogue is, and in a
-  // block of its own on the heap otherwise.
+const char* output_file::call_without_room(call_tag tag, std::size_t size, Form form) {
+  // What is held goes first, with the counters before this call after it.
+  if (const auto refused = stream_.hand_over(counters_)) return refused_at(*refused);
+  if (const auto room = stream_.room_for(size)) {
+    form(room.bytes);
+    stream_.take(room, size, tag, counters_);
+    return nullptr;
+  }
+  // On a stream that holds nothing, or too long for its storage, the call
+  // goes alone: formed here on the stack when it is short, as every call of
+  // the dialogue is, and in a block of its own on the heap otherwise.
   constexpr std::size_t short_call = 128;
   std::array<char, short_call> short_block;
   std::string long_block;
@@ -230,7 +286,14 @@ const write_call* output_file::write_formed_elsewhere(std::size_t size, const wr
     block = long_block.data();
   }
   form(block);
-  return stream_.write({block, size}, call);
+  if (!stream_.write_alone({block, size}, tag, counters_)) {
+    counters_ = effects_before(tag, counters_);
+    stream_.drop(counters_);
+    return refusal_of(tag);
+  }
+  // Done and on the device: its record goes.
+  stream_.drop(effects_after(tag, effects_before(tag, counters_), size));
+  return nullptr;
 }
 
 }  // namespace console

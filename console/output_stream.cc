@@ -4,94 +4,103 @@ namespace console {
 
 output_stream::output_stream(std::span<char> bytes, std::span<held_call> calls) noexcept
     : held_bytes_(bytes.empty() || calls.empty() ? std::span<char>(no_bytes_, 0) : bytes),
-      held_calls_(bytes.empty() || calls.empty() ? std::span<held_call>(own_call_) : calls) {}
+      held_calls_(bytes.empty() || calls.empty() ? std::span<held_call>(own_call_) : calls),
+      next_byte_(held_bytes_.data()),
+      bytes_end_(held_bytes_.data() + held_bytes_.size()),
+      next_call_(held_calls_.data()),
+      // A stream that holds nothing has no room for a call, and keeps its
+      // one record for a call made alone.
+      calls_end_(held_bytes_.empty() ? held_calls_.data()
+                                     : held_calls_.data() + held_calls_.size()) {}
 
-const write_call* output_stream::write_beyond_room(std::string_view block,
-                                                   const write_call& call) noexcept {
-  if (const write_call* refused = hand_over()) return refused;
-  if (block.size() <= held_bytes_.size()) return write(block, call);
-  // Nothing is held now: the call goes to the device on its own, its bytes
-  // where they are. Its record stands first, so that once it is complete a
-  // fault finds what it left.
-  held_calls_[0] = {0, call};
+bool output_stream::write_alone(std::string_view block, std::uint8_t tag,
+                                const output_counters& before) noexcept {
+  empty(before);
+  held_calls_[0] = {static_cast<std::uint32_t>(block.size()), tag};
+  next_call_ = held_calls_.data() + 1;
+  alone_ = true;
   if (!silent_) {
     std::size_t taken = 0;
     const bool at_once = at_once_;
-    if (at_once && room_at_once() < block.size()) return nullptr;
+    // Past a fault or a termination signal, a call the device does not take
+    // at once is dropped, with no refusal.
+    if (at_once && room_at_once() < block.size()) return true;
     const delivery got = deliver(block.data(), block.size(), taken, at_once);
-    if (got == delivery::refused) {
-      refused_ = call;
-      last_after_ = call.at_call;
-      return &refused_;
-    }
-    if (got == delivery::not_now) return nullptr;
+    if (got == delivery::refused) return false;
+    if (got == delivery::not_now) return true;
   }
-  publish(1);
-  return nullptr;
+  // Complete: a fault now finds what it left.
+  state_.store(state_.load(std::memory_order_relaxed) + 2, std::memory_order_release);
+  return true;
 }
 
-const write_call* output_stream::put_out(bool at_once) noexcept {
-  const std::size_t complete = complete_.load(std::memory_order_acquire);
-  const std::size_t end = complete > 0 ? held_calls_[complete - 1].end : 0;
-  // The calls before `next` are on the device.
-  std::size_t next = complete;
-  delivery got = delivery::all;
-  if (!silent_ && sent_ < end) {
-    next = 0;
-    while (held_calls_[next].end <= sent_) ++next;
-    if (!at_once) {
-      got = deliver(held_bytes_.data() + sent_, end - sent_, sent_, false);
-    } else {
-      // Runs of whole calls, each as long as the device takes at once; the
-      // call the device has taken part of counts its rest.
-      while (next < complete && got == delivery::all) {
-        const std::size_t room = room_at_once();
-        std::size_t last = next;
-        while (last < complete && held_calls_[last].end - sent_ <= room) ++last;
-        if (last == next) {
-          got = delivery::not_now;
-        } else {
-          got = deliver(held_bytes_.data() + sent_, held_calls_[last - 1].end - sent_, sent_, true);
-          next = last;
-        }
-      }
+output_stream::put_out output_stream::put_out_held(bool at_once) noexcept {
+  const held_calls now = held();
+  const std::size_t complete = now.calls.size();
+  // How many of the held bytes are a call's; a call made alone has none.
+  const auto bytes_of = [&](std::size_t i) -> std::size_t {
+    return i == 0 && alone_ ? 0 : now.calls[i].size;
+  };
+  // The calls before `next` are on the device, and their bytes end at `end`.
+  std::size_t next = 0;
+  std::size_t end = 0;
+  const auto pass_what_is_out = [&] {
+    while (next < complete && end + bytes_of(next) <= sent_) end += bytes_of(next++);
+  };
+  pass_what_is_out();
+  if (silent_ || next == complete) return {complete, false};
+  if (!at_once) {
+    // Every complete call's bytes, to where the last ends: the held bytes
+    // that are complete.
+    const auto held_end = static_cast<std::size_t>(next_byte_ - held_bytes_.data());
+    if (deliver(held_bytes_.data() + sent_, held_end - sent_, sent_, false) == delivery::all) {
+      return {complete, false};
     }
-    if (got == delivery::all) {
-      next = complete;
-    } else {
-      while (held_calls_[next].end <= sent_) ++next;
-    }
+    pass_what_is_out();
+    return {next, true};
   }
-  if (got == delivery::refused) {
-    refused_ = held_calls_[next].call;
-    clear(refused_.at_call);
-    return &refused_;
+  // Runs of whole calls, each as long as the device takes at once; the call
+  // the device has taken part of counts its rest.
+  while (next < complete) {
+    const std::size_t room = room_at_once();
+    std::size_t last = next;
+    std::size_t upto = end;
+    while (last < complete && upto + bytes_of(last) - sent_ <= room) upto += bytes_of(last++);
+    if (last == next) return {next, false};
+    const delivery got = deliver(held_bytes_.data() + sent_, upto - sent_, sent_, true);
+    pass_what_is_out();
+    if (got != delivery::all) return {next, got == delivery::refused};
   }
-  clear(next > 0 ? held_calls_[next - 1].call.after : last_after_);
-  return nullptr;
+  return {complete, false};
 }
 
-const write_call* output_stream::hand_over() noexcept { return put_out(at_once_); }
+std::optional<std::size_t> output_stream::hand_over(const output_counters& left) noexcept {
+  const put_out out = put_out_held(at_once_);
+  if (out.refused) return out.calls;
+  drop(left);
+  return std::nullopt;
+}
 
-const write_call* output_stream::put_out_at_once() noexcept {
+output_stream::put_out output_stream::put_out_at_once() noexcept {
   at_once_ = true;
-  return put_out(true);
+  return put_out_held(true);
 }
 
-void output_stream::fall_silent() noexcept { silent_ = true; }
-
-output_counters output_stream::after_last_complete() const noexcept {
-  const std::size_t complete = complete_.load(std::memory_order_acquire);
-  return complete > 0 ? held_calls_[complete - 1].call.after : last_after_;
+void output_stream::drop(const output_counters& left) noexcept {
+  // A signal handler reads the records below the published count, with the
+  // counters published beside them; so the counters that go with no record
+  // are in place before the records go.
+  empty(left);
 }
 
-void output_stream::clear(const output_counters& left) noexcept {
-  // A signal handler reads the records below `complete_`, or, with none,
-  // what the last of them left; so that is in place before they go.
-  last_after_ = left;
-  publish(0);
+void output_stream::empty(const output_counters& before) noexcept {
+  const std::size_t slot = (state_.load(std::memory_order_relaxed) & 1) ^ 1;
+  before_[slot] = before;
+  state_.store(slot, std::memory_order_release);
+  next_byte_ = held_bytes_.data();
+  next_call_ = held_calls_.data();
   sent_ = 0;
-  fill_ = 0;
+  alone_ = false;
 }
 
 }  // namespace console

@@ -1,28 +1,33 @@
 // The stream beneath the console writer. The writer makes its output as a
-// fixed pattern of write calls (output_file.h) and hands each to the stream
-// with a record of its own: the message of the device error that a refusal of
-// that call raises, the writer's counters at the call, to restore then, and
-// the counters once it is done, on which a fault closes an unfinished line.
+// fixed pattern of write calls (output_file.h), and tags each call it hands
+// the stream with what the call is: the stream keeps the tag and gives it
+// back, and only the writer reads it.
 //
 // A stream either puts each call on the device as it is made, or holds the
-// calls' bytes, with their records, in storage it is given, and hands them to
-// the device together when it is told to (`hand_over`), when the next call
-// does not fit, and at the close. Nobody can tell the two apart as long as
-// the program hands over before every wait, before it writes to standard
-// error and before it ends: the bytes on the device at those moments are the
-// same, and a refusal is reported as the call the device did not take, with
-// its own record, with nothing after it reaching the device. A call larger
-// than the storage goes to the device on its own, after what is held.
+// calls' bytes, with their lengths and tags, in storage it is given, and
+// hands them to the device together when the writer tells it to: before the
+// program waits, when a call does not fit, and at the close. Nobody can tell
+// the two apart as long as the program hands over before every wait, before
+// it writes to standard error and before it ends: the bytes on the device at
+// those moments are the same, and a refusal is reported as the call the
+// device did not take, with nothing after it reaching the device. A call too
+// long for the storage goes to the device alone, after what is held.
+//
+// The stream also keeps the writer's counters as they were before the first
+// call it holds, so that the writer can work out, from the calls and their
+// tags, the counters at any of them: at a refused call, and after the last
+// complete one, where a fault closes an unfinished line.
 //
 // The streams are used from signal handlers too: what a handler may call is
-// marked so, and the held bytes, their records and how far the device has
-// taken them are published in an order a handler can rely on.
+// marked so, and the held calls and the counters before them are published
+// together, in an order a handler can rely on.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -37,20 +42,17 @@ struct output_counters {
   friend constexpr bool operator==(const output_counters&, const output_counters&) = default;
 };
 
-/// What the writer hands the stream with each of its write calls.
-struct write_call {
-  /// The message of the device error when the device refuses this call.
-  const char* refusal;
-  /// The writer's counters as it makes the call: restored when it is refused.
-  output_counters at_call;
-  /// The counters once the call is done, as if the request ended with it.
-  output_counters after;
+/// One call that a stream holds: its length, and the writer's tag.
+struct held_call {
+  std::uint32_t size;
+  std::uint8_t tag;
 };
 
-/// One held call: where its bytes end in the held bytes, and its record.
-struct held_call {
-  std::size_t end;
-  write_call call;
+/// The calls a stream holds, complete, and the writer's counters before the
+/// first of them.
+struct held_calls {
+  output_counters before;
+  std::span<const held_call> calls;
 };
 
 /// How far an offer to the device got.
@@ -66,48 +68,54 @@ class output_stream {
   output_stream& operator=(const output_stream&) = delete;
   virtual ~output_stream() = default;
 
-  /// Takes one write call of `block`, which is not empty. Returns null, or
-  /// the record of the call the device refused: this one, or one held before
-  /// it that the device would not take when this one needed the room; then
-  /// nothing after the refused call reaches the device.
-  const write_call* write(std::string_view block, const write_call& call) noexcept {
-    if (const room at = room_for(block.size())) {
-      std::memcpy(at.bytes, block.data(), block.size());
-      take(at, block.size(), call);
-      return nullptr;
-    }
-    return write_beyond_room(block, call);
-  }
-
-  /// Room among the held bytes for one call of a given size: where to form
-  /// it, so that it costs no copy of its own, and where its record goes.
+  /// Room among the held bytes for one call: where to form it, so that it
+  /// costs no copy of its own.
   struct room {
-    char* bytes;
-    held_call* record;
-    std::size_t fill;
-    std::size_t count;
+    char* bytes = nullptr;
     explicit operator bool() const noexcept { return bytes != nullptr; }
   };
-  /// Room for a call of `size` bytes; none when it does not fit now, and
-  /// then the call goes through `write`.
+
+  /// Room for a call of `size` bytes; none when it does not fit now, or
+  /// when the stream holds nothing.
   room room_for(std::size_t size) noexcept {
-    const std::size_t fill = fill_;
-    const std::size_t count = this->count();
-    if (size > held_bytes_.size() - fill || count == held_calls_.size()) return {};
-    return {held_bytes_.data() + fill, held_calls_.data() + count, fill, count};
-  }
-  /// Takes the call of `size` bytes formed in `at`.
-  void take(const room& at, std::size_t size, const write_call& call) noexcept {
-    const std::size_t end = at.fill + size;
-    *at.record = {end, call};
-    fill_ = end;
-    publish(at.count + 1);
+    if (size > static_cast<std::size_t>(bytes_end_ - next_byte_) || next_call_ == calls_end_) {
+      return {};
+    }
+    return {next_byte_};
   }
 
-  /// Puts what the stream holds on the device. Returns null, or the record of
-  /// the first call the device did not take whole; what it held after that
-  /// is dropped.
-  const write_call* hand_over() noexcept;
+  /// Takes the call of `size` bytes formed at `at`, tagged `tag`. `before`
+  /// are the writer's counters before it, which the stream keeps when it
+  /// holds no other call.
+  void take(const room& at, std::size_t size, std::uint8_t tag,
+            const output_counters& before) noexcept {
+    held_call* record = next_call_;
+    std::size_t state = state_.load(std::memory_order_relaxed);
+    if (record == held_calls_.data()) {
+      state ^= 1;
+      before_[state & 1] = before;
+    }
+    *record = {static_cast<std::uint32_t>(size), tag};
+    next_byte_ = at.bytes + size;
+    next_call_ = record + 1;
+    // One more complete call, beside the same counters.
+    state_.store(state + 2, std::memory_order_release);
+  }
+
+  /// Takes a call that goes to the device on its own: on a stream that holds
+  /// nothing, or one too long for the storage, once nothing is held. False
+  /// when the device refused it. Once done, it is held as a record only,
+  /// with nothing more to put out, until the writer drops it.
+  bool write_alone(std::string_view block, std::uint8_t tag,
+                   const output_counters& before) noexcept;
+
+  /// Puts what the stream holds on the device, and drops it; `left` are the
+  /// writer's counters after it. When the device refused a call: its index
+  /// among the held calls, which stay held, as records, until `drop`.
+  std::optional<std::size_t> hand_over(const output_counters& left) noexcept;
+
+  /// Forgets every held call; `left` are the writer's counters now.
+  void drop(const output_counters& left) noexcept;
 
   /// Whether the stream holds calls between hand-overs.
   bool holds() const noexcept { return !held_bytes_.empty(); }
@@ -115,15 +123,23 @@ class output_stream {
   // For signal handlers: async-signal-safe, and meant for a process that is
   // ending.
 
-  /// The counters after the last call that is complete: held whole, or on
-  /// the device.
-  output_counters after_last_complete() const noexcept;
+  /// The complete calls held, and the counters before them.
+  held_calls held() const noexcept {
+    const std::size_t state = state_.load(std::memory_order_acquire);
+    return {before_[state & 1], {held_calls_.data(), state >> 1}};
+  }
+  /// How far a put-out got: how many of the held calls are on the device,
+  /// and whether the device refused the next.
+  struct put_out {
+    std::size_t calls;
+    bool refused;
+  };
   /// Puts the complete calls that the device takes at once on it, in whole
-  /// calls, and drops the rest; from then on every hand-over does the same.
-  /// Returns null, or the record of a call the device refused.
-  const write_call* put_out_at_once() noexcept;
+  /// calls; they stay held, as records, until `drop`. From then on every
+  /// hand-over takes only what the device takes at once, and drops the rest.
+  put_out put_out_at_once() noexcept;
   /// From now on nothing more reaches the device, and nothing is refused.
-  void fall_silent() noexcept;
+  void fall_silent() noexcept { silent_ = true; }
   /// Whether a call to the device is under way, so that nobody can know how
   /// far the device got.
   virtual bool in_device_call() const noexcept { return false; }
@@ -143,32 +159,32 @@ class output_stream {
   /// How many bytes the device takes now without waiting.
   virtual std::size_t room_at_once() noexcept { return 0; }
 
-  const write_call* write_beyond_room(std::string_view block, const write_call& call) noexcept;
-  /// Hands the complete calls to the device, waiting for it or not.
-  const write_call* put_out(bool at_once) noexcept;
-  /// Forgets every held call; `left` are the counters that the last call on
-  /// the device left, or, after a refusal, those at the refused call.
-  void clear(const output_counters& left) noexcept;
+  /// Offers the held calls to the device, waiting for it or not.
+  put_out put_out_held(bool at_once) noexcept;
 
-  std::size_t count() const noexcept { return complete_.load(std::memory_order_relaxed); }
-  void publish(std::size_t complete) noexcept {
-    complete_.store(complete, std::memory_order_release);
-  }
+  /// Empties the storage, the counters before it `before`.
+  void empty(const output_counters& before) noexcept;
 
   std::span<char> held_bytes_;
   std::span<held_call> held_calls_;
   // The storage of a stream that holds nothing: no bytes, and the record of
-  // the call under way.
+  // a call made alone.
   char no_bytes_[1]{};
   held_call own_call_[1]{};
-  std::size_t fill_ = 0;
-  // The calls whose bytes and records are in place; a signal handler looks
-  // no further.
-  std::atomic<std::size_t> complete_ = 0;
+  // Where the next call's bytes and record go, and where the storage ends.
+  char* next_byte_;
+  char* bytes_end_;
+  held_call* next_call_;
+  held_call* calls_end_;
+  // The held calls are published with the counters before them: the count
+  // of complete calls, and which of `before_` goes with them, in one word,
+  // so that a signal handler reads the two together.
+  std::atomic<std::size_t> state_ = 0;
+  output_counters before_[2]{};
   // How many of the held bytes the device has taken.
   std::size_t sent_ = 0;
-  output_counters last_after_{};
-  write_call refused_{};
+  // The first held call was made alone: its bytes are not among the held.
+  bool alone_ = false;
   bool at_once_ = false;
   bool silent_ = false;
 };

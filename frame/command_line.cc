@@ -50,7 +50,7 @@ constexpr std::string_view version =
 /// One write of the whole text to standard output.
 void write_answer(std::string_view text, const char* refusal) {
   console::fd_output_stream out(STDOUT_FILENO);
-  if (out.write(text, {refusal, {}, {}}) != nullptr) throw console::device_error(refusal);
+  if (!out.write_alone(text, 0, {})) throw console::device_error(refusal);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ void report(const console::failure& occurrence) noexcept {
 void to_stderr(std::string_view text) noexcept {
   console::fd_output_stream error(STDERR_FILENO);
   for (char c : text) {
-    if (c != '\r') static_cast<void>(error.write({&c, 1}, {"", {}, {}}));
+    if (c != '\r') static_cast<void>(error.write_alone({&c, 1}, 0, {}));
   }
 }
 

@@ -78,7 +78,6 @@ class FdOutputStream : public testing::Test {
 };
 
 constexpr std::string_view block = "Enter date in format dd month yyyy (C/R terminates): ";
-constexpr console::write_call call{"put: string refused", {1, 1, 1}, {54, 1, 1}};
 
 struct write_row {
   const char* what;
@@ -109,14 +108,14 @@ TEST_F(FdOutputStream, BlockInPiecesInterruptionsAndRefusals) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     device_ = {row.script, 0, {}};
-    EXPECT_EQ(stream_.write(block, call) == nullptr, row.written);
+    EXPECT_EQ(stream_.write_alone(block, 0, {}), row.written);
     EXPECT_EQ(device_.taken, block.substr(0, row.taken));
     EXPECT_EQ(device_.calls, row.calls);
   }
 }
 
 TEST_F(FdOutputStream, EmptyBlockCallsNothing) {
-  EXPECT_EQ(stream_.write({block.data(), 0}, call), nullptr);
+  EXPECT_TRUE(stream_.write_alone({block.data(), 0}, 0, {}));
   EXPECT_EQ(device_.calls, 0U);
 }
 
@@ -335,7 +334,7 @@ TEST(FdOutputStreamDevice, PutOutAtOnceDoesNotWaitOnAFullPipe) {
   console::output_file file(stream);
   file.put("ab");
   file.put_line("cd");
-  EXPECT_EQ(stream.put_out_at_once(), nullptr);
+  EXPECT_FALSE(file.stop_at_last_complete_call().has_value());
   ASSERT_EQ(::fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
   std::string drained(filler + 100, '\0');
   std::size_t got = 0;
@@ -347,7 +346,7 @@ TEST(FdOutputStreamDevice, PutOutAtOnceDoesNotWaitOnAFullPipe) {
   // With room now, what the writer holds goes, whole.
   file.put("ef");
   file.put_line("gh");
-  EXPECT_EQ(stream.put_out_at_once(), nullptr);
+  EXPECT_FALSE(file.stop_at_last_complete_call().has_value());
   char tail[16] = {};
   EXPECT_EQ(::read(ends[0], tail, sizeof tail), 5);
   EXPECT_EQ(std::string(tail, 5), "efgh\n");

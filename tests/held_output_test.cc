@@ -42,7 +42,9 @@ struct record_row {
   const char* what;
   std::int32_t page_length;
   std::function<void(output_file&)> run;
-  // Each held call: its bytes, refusal, counters at the call and after it.
+  // Each of its write calls: its bytes, the message of its refusal, the
+  // counters at it (which a refusal leaves) and after it, as if its request
+  // ended there (on which a fault closes the line).
   struct call {
     std::string bytes;
     std::string refusal;
@@ -52,9 +54,29 @@ struct record_row {
   std::vector<call> calls;
 };
 
-TEST(HeldOutput, OneRecordForEachWriteCall) {
+/// Runs `row` on a held stream whose device takes `taken` bytes in all, or
+/// `at_once` bytes in all without a wait.
+struct held_run {
+  held_run(const record_row& row, std::size_t taken, std::size_t at_once)
+      : stream(room.bytes, room.calls),
+        file(stream, console::file_mode::output, 0, row.page_length) {
+    stream.take_at_most(taken);
+    stream.take_at_once(at_once);
+    row.run(file);
+  }
+  storage room{1024, 16};
+  recording_output_stream stream;
+  output_file file;
+};
+
+// Each write call is held as a call of its own, whatever its request: the
+// device refusing any one of them is reported as that call, with the
+// counters at it; and a fault after any one of them closes the line on the
+// counters it left.
+TEST(HeldOutput, EachWriteCallIsHeldAsItself) {
   const std::string string_refused = "put: string refused";
   const std::string line_end_refused = "new_line: line end refused";
+  constexpr std::size_t all = std::size_t(-1);
   // clang-format off
   const std::vector<record_row> rows = {
       {"a string", 0, [](output_file& f) { f.put("ab"); },
@@ -72,15 +94,20 @@ TEST(HeldOutput, OneRecordForEachWriteCall) {
       {"put_line", 0, [](output_file& f) { f.put("ab"); f.put_line("cd"); },
        {{"ab", string_refused, {1, 1, 1}, {3, 1, 1}},
         {"cd\n", "put_line: line refused", {3, 2, 1}, {1, 2, 1}}}},
-      {"put_line that forms a form feed", 1, [](output_file& f) { f.put_line("x"); },
-       {{"x\n\f", "put_line: line refused", {1, 1, 2}, {1, 1, 2}}}},
-      {"a line end that fills a page, then the form feed", 1, [](output_file& f) { f.new_line(1); },
-       {{"\n", line_end_refused, {1, 1, 1}, {1, 2, 1}},
-        {"\f", line_end_refused, {1, 2, 1}, {1, 1, 2}}}},
+      {"put_line that forms a form feed", 1, [](output_file& f) { f.put("ab"); f.put_line("x"); },
+       {{"ab", string_refused, {1, 1, 1}, {3, 1, 1}},
+        {"x\n\f", "put_line: line refused", {3, 1, 2}, {1, 1, 2}}}},
+      {"a line end that fills a page, then the form feed", 1,
+       [](output_file& f) { f.put("ab"); f.new_line(1); },
+       {{"ab", string_refused, {1, 1, 1}, {3, 1, 1}},
+        {"\n", line_end_refused, {3, 1, 1}, {1, 2, 1}},
+        {"\f", line_end_refused, {3, 2, 1}, {1, 1, 2}}}},
       {"a name field and its blanks", 0, [](output_file& f) { f.put("MAY", 5, type_set::upper_case); },
        {{"MAY", string_refused, {1, 1, 1}, {4, 1, 1}},
         {" ", "put: character refused", {4, 1, 1}, {5, 1, 1}},
         {" ", "put: character refused", {5, 1, 1}, {6, 1, 1}}}},
+      {"an integer field", 0, [](output_file& f) { f.put_int(-5, 4, 10); },
+       {{"  -5", string_refused, {1, 1, 1}, {5, 1, 1}}}},
       {"terminate_line", 0, [](output_file& f) { f.put("x"); (void)f.terminate_line(); },
        {{"x", string_refused, {1, 1, 1}, {2, 1, 1}},
         {"\n", "terminate_line: line end refused", {2, 1, 1}, {1, 2, 1}}}},
@@ -88,30 +115,38 @@ TEST(HeldOutput, OneRecordForEachWriteCall) {
   // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    storage room(1024, 16);
-    recording_output_stream stream(room.bytes, room.calls);
-    output_file file(stream, console::file_mode::output, 0, row.page_length);
-    row.run(file);
-    EXPECT_TRUE(stream.writes().empty()) << "nothing reaches the device before a hand-over";
-    std::size_t begin = 0;
-    std::size_t held = 0;
-    while (held < room.calls.size() && room.calls[held].end > begin) {
-      ASSERT_LT(held, row.calls.size());
-      const auto& got = room.calls[held];
-      const auto& want = row.calls[held];
-      SCOPED_TRACE(held);
-      EXPECT_EQ(std::string(room.bytes.data() + begin, got.end - begin), want.bytes);
-      EXPECT_EQ(got.call.refusal, want.refusal);
-      EXPECT_EQ(got.call.at_call, want.at_call);
-      EXPECT_EQ(got.call.after, want.after);
-      begin = got.end;
-      ++held;
+    {
+      held_run whole(row, all, all);
+      EXPECT_TRUE(whole.stream.writes().empty()) << "nothing goes out before a hand-over";
+      EXPECT_FALSE(whole.file.hand_over().has_value());
+      std::string text;
+      for (const auto& c : row.calls) text += c.bytes;
+      EXPECT_EQ(whole.stream.text(), text);
     }
-    EXPECT_EQ(held, row.calls.size());
-    EXPECT_FALSE(file.hand_over().has_value());
-    std::string all;
-    for (const auto& c : row.calls) all += c.bytes;
-    EXPECT_EQ(stream.text(), all);
+    std::size_t before = 0;
+    for (std::size_t k = 0; k < row.calls.size(); ++k) {
+      const auto& call = row.calls[k];
+      SCOPED_TRACE(testing::Message() << "call " << k << ", " << call.bytes.size() << " bytes");
+      {
+        // The device takes every byte before the call, and none of it.
+        held_run refused(row, before, all);
+        const auto failure = refused.file.hand_over();
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->message(), call.refusal);
+        const output_counters counters{refused.file.col(), refused.file.line(),
+                                       refused.file.page()};
+        EXPECT_EQ(counters, call.at_call);
+      }
+      before += call.bytes.size();
+      {
+        // A fault after it, with the device taking at once what comes to it.
+        held_run stopped(row, all, before);
+        EXPECT_FALSE(stopped.file.stop_at_last_complete_call().has_value());
+        const output_counters counters{stopped.file.col(), stopped.file.line(),
+                                       stopped.file.page()};
+        EXPECT_EQ(counters, call.after);
+      }
+    }
   }
 }
 
@@ -266,9 +301,9 @@ TEST(HeldOutput, StopPutsOutTheCompleteCallsAndClosesTheirLine) {
   }
 }
 
-// Held calls go out in runs of whole calls, each as long as the device takes
-// at once; a call longer than that ends the put-out there, and the line end
-// of the close follows only what went out.
+// Held calls go out in runs of whole calls, as far as the device takes
+// them at once; a call that does not fit ends the put-out there, and the
+// line end of the close follows only what went out.
 TEST(HeldOutput, StopPutsOutOnlyWholeCallsTheDeviceTakesAtOnce) {
   struct row {
     std::size_t at_once;
@@ -276,11 +311,13 @@ TEST(HeldOutput, StopPutsOutOnlyWholeCallsTheDeviceTakesAtOnce) {
   };
   const row rows[] = {
       {0, ""},
-      // "ab" goes, "cdefgh" and its line end are too long; "ab" left the
+      // "ab" goes, "cdefgh" and its line end do not fit; "ab" left the
       // line open, so the close ends it.
       {3, "ab\n"},
+      {8, "ab\n"},
+      {9, "abcdefgh\n"},
       // The line that put_line ended needs no other.
-      {7, "abcdefgh\n"},
+      {15, "abcdefgh\n"},
       {100, "abcdefgh\nijklmnop\n"},
   };
   for (const auto& r : rows) {

@@ -28,8 +28,8 @@ class recording_output_stream final : public console::output_stream {
   void refuse_write(std::size_t n) { refused_from_ = n; }
   /// Take `n` bytes in all, then refuse: a file at its size limit.
   void take_at_most(std::size_t n) { capacity_ = n; }
-  /// How many bytes the device takes at once, for the signal handlers'
-  /// put-out; all by default.
+  /// How many bytes in all the device takes at once, without a wait, for
+  /// the signal handlers' put-out; all by default.
   void take_at_once(std::size_t n) { at_once_ = n; }
 
   /// The bytes each call to the device took, one block per call that took
@@ -45,16 +45,21 @@ class recording_output_stream final : public console::output_stream {
 
  private:
   console::delivery deliver(const char* data, std::size_t size, std::size_t& taken,
-                            bool) noexcept override {
+                            bool at_once) noexcept override {
     ++calls_;
     if (refused_from_ != 0 && calls_ >= refused_from_) return console::delivery::refused;
-    const std::size_t n = std::min(size, capacity_ - total_);
+    std::size_t n = std::min(size, capacity_ - total_);
+    if (at_once) n = std::min(n, at_once_);
     if (n > 0) {
       writes_.emplace_back(data, n);
       total_ += n;
       taken += n;
+      if (at_once) at_once_ -= n;
     }
-    return n == size ? console::delivery::all : console::delivery::refused;
+    if (n == size) return console::delivery::all;
+    // Short: refused, unless only the room it had at once ran out.
+    const bool room_ran_out = at_once && at_once_ == 0 && total_ < capacity_;
+    return room_ran_out ? console::delivery::not_now : console::delivery::refused;
   }
 
   std::size_t room_at_once() noexcept override { return at_once_; }
