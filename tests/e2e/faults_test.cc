@@ -67,34 +67,6 @@ TEST(refused_output, reader_gone_before_the_close_ends_with_the_program_failure)
 // crosses it takes what fits, the next one is refused, and the process is not
 // killed for it.
 
-/// An empty regular file for the child to write to: unlinked from the start,
-/// and reached by the child's open through this process's descriptor.
-class scratch_file {
- public:
-  scratch_file() : fd_(detail::regular_file_holding({})) {}
-  scratch_file(const scratch_file&) = delete;
-  scratch_file& operator=(const scratch_file&) = delete;
-  ~scratch_file() { detail::close_fd(fd_); }
-
-  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
-  std::string contents() const {
-    std::string bytes;
-    char buffer[4096];
-    for (off_t at = 0;;) {
-      const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) detail::fail("pread");
-      if (n == 0) return bytes;
-      bytes.append(buffer, static_cast<std::size_t>(n));
-      at += n;
-    }
-  }
-
- private:
-  int fd_;
-};
-
 /// Forty valid dates and the empty line: more than 4 KiB of dialogue.
 std::string forty_dates() {
   std::string input;
