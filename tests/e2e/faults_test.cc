@@ -5,6 +5,8 @@
 // parent started it with the fault signals blocked. Each ends with one exact
 // report on standard error and status 1, except the interrupt and
 // termination signals, which end the process by the signal with no report.
+// Where standard error shares standard output's file, the report comes after
+// everything the dialogue wrote.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "tests/e2e/process_runner.h"
 #include "tests/support/dialogue_texts.h"
@@ -216,10 +219,70 @@ TEST_P(ending_signal, ends_the_process_by_the_signal_with_no_report) {
   EXPECT_EQ(got.signal_number(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(signal_at_prompt, ending_signal, testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(signal_at_prompt, ending_signal,
+                         testing::ValuesIn(detail::termination_signals),
                          [](const testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                           return signal_name(info.param);
                          });
+
+// Standard output and standard error on one file, as `2>&1` gives them: what
+// the dialogue wrote, and the close's line end, are on the file before the
+// report.
+
+struct shared_file_row {
+  const char* name;
+  std::string input;
+  std::string out;
+  std::string err;
+};
+
+class shared_file : public testing::TestWithParam<std::tuple<shared_file_row, output_mode>> {};
+
+TEST_P(shared_file, holds_the_output_before_the_report) {
+  const auto& [row, device] = GetParam();
+  scratch_file file;
+  child_setup setup;
+  setup.error_to_output = true;
+  child_process child(input_mode::pipe, row.input, device,
+                      device == output_mode::path ? file.path() : std::string(), setup);
+  const outcome got = child.finish();
+  ASSERT_FALSE(got.timed_out) << "killed after " << hard_timeout.count() << " s";
+  EXPECT_EQ(device == output_mode::path ? file.contents() : got.out, row.out + row.err);
+  EXPECT_EQ(got.err, "");
+  ASSERT_TRUE(got.exited()) << "ended by signal " << got.signal_number();
+  EXPECT_EQ(got.exit_code(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    failure_report, shared_file,
+    testing::Combine(
+        testing::Values(shared_file_row{"input_ends_in_a_date", "29 february 2000\n12 march",
+                                        up_to_first_prompt() + ok("29 FEBRUARY 2000", to_come) +
+                                            prompt() + std::string(line_end_at_close),
+                                        end_of_input_in_field()},
+                        shared_file_row{"last_date_without_a_line_end", "29 february 2000",
+                                        up_to_first_prompt() + ok("29 FEBRUARY 2000", to_come),
+                                        end_of_input_in_skip_line()}),
+        testing::Values(output_mode::pipe, output_mode::path)),
+    [](const testing::TestParamInfo<shared_file::ParamType>& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == output_mode::pipe ? "_on_a_pipe" : "_on_a_regular_file");
+    });
+
+// A fault at the prompt: the prompt and its line end, then the report.
+TEST(signal_at_prompt, fault_report_follows_the_prompt_on_a_file_shared_with_the_output) {
+  child_setup setup;
+  setup.error_to_output = true;
+  child_process child(input_mode::pipe, {}, output_mode::pipe, {}, setup);
+  ASSERT_NO_FATAL_FAILURE(start_waiting_at_prompt(child));
+  child.send(SIGSEGV);
+  const outcome got = child.finish();
+  expect_failure_end(
+      got,
+      up_to_first_prompt() + std::string(line_end_at_close) +
+          report("FRAME.STORAGE_FAILURE", "stack overflow or bad memory access (SIGSEGV)"),
+      "");
+}
 
 }  // namespace
 }  // namespace morvante_e2e

@@ -151,6 +151,26 @@ struct write_counts {
   unsigned long long calls = 0;  // syscw
 };
 
+/// The name of a signal as the tests print it, "SIGTERM".
+inline std::string signal_name(int signal_number) {
+  switch (signal_number) {
+    case SIGHUP: return "SIGHUP";
+    case SIGINT: return "SIGINT";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGTERM: return "SIGTERM";
+    case SIGALRM: return "SIGALRM";
+    case SIGUSR1: return "SIGUSR1";
+    case SIGUSR2: return "SIGUSR2";
+    case SIGXCPU: return "SIGXCPU";
+    case SIGPROF: return "SIGPROF";
+    case SIGVTALRM: return "SIGVTALRM";
+    case SIGPOLL: return "SIGPOLL";
+    case SIGPWR: return "SIGPWR";
+    case SIGSEGV: return "SIGSEGV";
+    default: return "signal_" + std::to_string(signal_number);
+  }
+}
+
 namespace detail {
 
 [[noreturn]] inline void fail(const char* what) {
