@@ -9,12 +9,8 @@
 // everything the dialogue wrote.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
-#include <cerrno>
-#include <cstddef>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -171,21 +167,6 @@ TEST(signal_at_prompt, bad_memory_access_ends_through_the_storage_failure_report
       report("FRAME.STORAGE_FAILURE", "stack overflow or bad memory access (SIGSEGV)"));
 }
 
-/// The signals blocked in the mask of process `pid`, as a bit set (signal s
-/// at bit s - 1).
-unsigned long long blocked_signals_of(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("SigBlk:", 0) == 0) {
-      unsigned long long mask = 0;
-      std::istringstream(line.substr(7)) >> std::hex >> mask;
-      return mask;
-    }
-  }
-  ADD_FAILURE() << "no SigBlk in /proc/" << pid << "/status";
-  return 0;
-}
-
 // A signal mask survives exec: started with the fault signals blocked, the
 // program unblocks them, so its hook still reports a fault.
 TEST(signal_at_prompt, fault_signals_blocked_by_the_parent_are_unblocked) {
@@ -193,7 +174,7 @@ TEST(signal_at_prompt, fault_signals_blocked_by_the_parent_are_unblocked) {
   setup.blocked_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
   child_process child(input_mode::pipe, {}, output_mode::pipe, {}, setup);
   ASSERT_NO_FATAL_FAILURE(start_waiting_at_prompt(child));
-  const unsigned long long blocked = blocked_signals_of(child.pid());
+  const unsigned long long blocked = detail::signal_set_of(child.pid(), "SigBlk");
   for (int fault : setup.blocked_signals) {
     EXPECT_EQ(blocked & (1ULL << (fault - 1)), 0U) << "signal " << fault << " still blocked";
   }

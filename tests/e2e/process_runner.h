@@ -356,6 +356,22 @@ inline write_counts write_counts_of(pid_t pid) {
   return counts;
 }
 
+/// A signal set of process `pid` from its /proc status, `field` "SigBlk"
+/// (blocked) or "SigIgn" (ignored): signal s at bit s - 1.
+inline unsigned long long signal_set_of(pid_t pid, std::string_view field) {
+  std::istringstream status(proc_file(pid, "status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.size() > field.size() && line.compare(0, field.size(), field) == 0 &&
+        line[field.size()] == ':') {
+      unsigned long long set = 0;
+      std::istringstream(line.substr(field.size() + 1)) >> std::hex >> set;
+      return set;
+    }
+  }
+  throw std::runtime_error("no " + std::string(field) + " in /proc/" + std::to_string(pid) +
+                           "/status");
+}
+
 /// An unlinked temporary regular file holding `bytes`, positioned at its
 /// start, close-on-exec.
 inline int regular_file_holding(std::string_view bytes) {
