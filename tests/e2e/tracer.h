@@ -71,7 +71,8 @@ inline std::vector<traced_call> traced_calls(const std::string& log) {
       unsigned fd = 0;
       unsigned long long address = 0;
       unsigned long long size = 0;
-      const std::string format = std::string(name) + "(0x%x, 0x%llx, 0x%llx)";
+      // Hexadecimal, with 0x before all but 0.
+      const std::string format = std::string(name) + "(%x, %llx, %llx)";
       if (line.rfind(std::string(name) + "(", 0) == 0 &&
           std::sscanf(line.c_str(), format.c_str(), &fd, &address, &size) == 3) {
         calls.push_back({name, static_cast<int>(fd), static_cast<std::size_t>(size)});
