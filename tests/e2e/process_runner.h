@@ -611,8 +611,10 @@ class child_process {
     return reaped_outcome();
   }
 
-  /// As finish, with the bytes moved as `pace` says.
-  outcome finish_paced(const pacing& pace) {
+  /// As finish, with `input` added to the input and the bytes moved as
+  /// `pace` says.
+  outcome finish_paced(const pacing& pace, std::string_view input = {}) {
+    pending_.append(input);
     const auto reading_from = steady::now() + pace.output_held;
     while ((out_ >= 0 || err_ >= 0) && steady::now() < deadline_) {
       if (in_ >= 0 && pending_.empty()) detail::close_fd(in_);
