@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,9 +63,10 @@ const std::optional<call_offsets>& offsets() {
   return found;
 }
 
-/// The program under strace with SIGSEGV sent at the `when`-th `call`.
-outcome run_with_fault(const std::string& call, std::size_t when, output_mode device,
-                       const scratch_file& file) {
+/// The program started under strace, with SIGSEGV sent at the `when`-th
+/// `call`.
+std::unique_ptr<child_process> start_with_fault(const std::string& call, std::size_t when,
+                                                output_mode device, const scratch_file& file) {
   child_setup setup;
   setup.launcher = {strace().path,
                     "-o",
@@ -72,10 +74,17 @@ outcome run_with_fault(const std::string& call, std::size_t when, output_mode de
                     "-e",
                     "trace=" + call,
                     "-e",
-                    "inject=" + call + ":signal=SEGV:when=" + std::to_string(when)};
-  child_process child(input_mode::pipe, input, device,
-                      device == output_mode::path ? file.path() : std::string(), setup);
-  return child.finish();
+                    "inject=" + call + ":signal=SEGV:when=" + std::to_string(when),
+                    "-E",
+                    sanitizer_options()};
+  return std::make_unique<child_process>(input_mode::pipe, input, device,
+                                         device == output_mode::path ? file.path() : std::string(),
+                                         setup);
+}
+
+outcome run_with_fault(const std::string& call, std::size_t when, output_mode device,
+                       const scratch_file& file) {
+  return start_with_fault(call, when, device, file)->finish();
 }
 
 void expect_fault_end(const outcome& got, const std::string& out) {
@@ -142,13 +151,18 @@ TEST(processor_fault, after_the_kth_write_call_leaves_exactly_the_first_k) {
   write_calls model;
   model.opening_banner().prompt().ok(29, "FEBRUARY", 2000, to_come).prompt();
   const std::vector<write_call>& calls = model.calls();
+  // All at once: a traced run takes a while to start.
+  scratch_file unused;
+  std::vector<std::unique_ptr<child_process>> children;
+  for (std::size_t k = 1; k <= calls.size(); ++k) {
+    children.push_back(start_with_fault("write", offsets()->writes_before_output + k,
+                                        output_mode::seqpacket_socket, unused));
+  }
   std::vector<std::string> expected;
   for (std::size_t k = 1; k <= calls.size(); ++k) {
     SCOPED_TRACE("fault after write call " + std::to_string(k));
     expected.push_back(calls[k - 1].bytes);
-    scratch_file unused;
-    const outcome got = run_with_fault("write", offsets()->writes_before_output + k,
-                                       output_mode::seqpacket_socket, unused);
+    const outcome got = children[k - 1]->finish();
     ASSERT_FALSE(got.timed_out) << "killed after " << hard_timeout.count() << " s";
     EXPECT_EQ(got.messages, expected);
     EXPECT_EQ(got.err, fault_report());

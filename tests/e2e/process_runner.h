@@ -145,7 +145,8 @@ struct pacing {
   std::chrono::microseconds pause{0};
 };
 
-/// The byte and call counts of a process's writes, from /proc/<pid>/io.
+/// The byte and call counts of a process's writes to any descriptor, from
+/// /proc/<pid>/io.
 struct write_counts {
   unsigned long long bytes = 0;  // wchar
   unsigned long long calls = 0;  // syscw
@@ -335,13 +336,19 @@ inline char process_state(pid_t pid) {
   return text[paren + 2];
 }
 
-/// Whether process `pid` sleeps in a write(2) to its standard output.
-inline bool blocked_in_output_write(pid_t pid) {
+/// Whether process `pid` is in a write(2) to its standard output: sleeping
+/// in it, or stopped as it returns.
+inline bool in_output_write(pid_t pid) {
   std::istringstream syscall(proc_file(pid, "syscall"));
   long number = -1;
   std::string fd;
   syscall >> number >> fd;
-  return number == SYS_write && fd == "0x1" && process_state(pid) == 'S';
+  return number == SYS_write && fd == "0x1";
+}
+
+/// Whether process `pid` sleeps in a write(2) to its standard output.
+inline bool blocked_in_output_write(pid_t pid) {
+  return in_output_write(pid) && process_state(pid) == 'S';
 }
 
 inline write_counts write_counts_of(pid_t pid) {

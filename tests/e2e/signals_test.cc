@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <random>
 #include <string>
@@ -56,11 +57,13 @@ void start_waiting_at_prompt(child_process& child) {
 }
 
 // A long run from a regular file into a regular file, stopped at a random
-// moment: what the process has written by then (its write count) is on the
-// file, and the signal sent while it is stopped puts out whatever it holds
-// beyond that. A program that holds output and drops it on the signal leaves
-// the file at that count in every run; one that writes each call as it is
-// made holds nothing, and then there is nothing more to see.
+// moment: what the process has written by then is on the file (its size
+// then, rather than the process's write count, which under a sanitizer
+// counts the runtime's own writes too), and the signal sent while it is
+// stopped puts out whatever it holds beyond that. A program that holds output and drops it on the
+// signal leaves the file at that count in every run; one that writes each call as it is made holds
+// nothing, and then there is nothing more to see. Stopped as a write(2) of what it held returns, a
+// program may hold nothing either, so the runs go on until one shows what was held, at most 16.
 class signal_mid_run : public testing::TestWithParam<int> {};
 
 TEST_P(signal_mid_run, leaves_a_prefix_cut_at_a_call_end_with_nothing_held_lost) {
@@ -74,9 +77,10 @@ TEST_P(signal_mid_run, leaves_a_prefix_cut_at_a_call_end_with_nothing_held_lost)
   // the next try stops it sooner.
   std::chrono::microseconds latest{40000};
   int cut_runs = 0;
+  int outside_a_write = 0;
   bool batched = false;
   bool held_put_out = false;
-  for (int attempt = 0; attempt < 8 && (cut_runs < 3 || (batched && !held_put_out)); ++attempt) {
+  for (int attempt = 0; attempt < 16 && (cut_runs < 3 || (batched && !held_put_out)); ++attempt) {
     scratch_file file;
     child_process child(input_mode::regular_file, input, output_mode::path, file.path());
     std::uniform_int_distribution<long> delay(latest.count() / 4, latest.count());
@@ -87,26 +91,29 @@ TEST_P(signal_mid_run, leaves_a_prefix_cut_at_a_call_end_with_nothing_held_lost)
       latest /= 2;
       continue;
     }
+    const std::size_t written = file.size();
     const write_counts at_stop = child.counts();
+    if (!detail::in_output_write(child.pid())) ++outside_a_write;
     child.send(GetParam());
     child.send(SIGCONT);
     const outcome got = child.finish();
     ASSERT_NO_FATAL_FAILURE(expect_death_by(got, GetParam()));
     const std::string out = file.contents();
     ASSERT_TRUE(calls.ends_at_a_call_end(out));
-    ASSERT_GE(out.size(), at_stop.bytes) << "the file lost what the process wrote";
+    ASSERT_GE(out.size(), written) << "the file lost what the process wrote";
     ++cut_runs;
     // Fewer write(2) calls than today's calls in the bytes written: the
     // program holds its output between hand-overs.
-    if (at_stop.calls < calls.cut_of(std::string_view(out).substr(0, at_stop.bytes))->calls) {
+    if (at_stop.calls < calls.cut_of(std::string_view(out).substr(0, written))->calls) {
       batched = true;
     }
-    if (out.size() > at_stop.bytes) held_put_out = true;
+    if (out.size() > written) held_put_out = true;
   }
   ASSERT_GE(cut_runs, 3) << "the run kept ending before the stop";
   if (batched) {
-    EXPECT_TRUE(held_put_out) << "in " << cut_runs << " runs stopped mid-way, nothing held was "
-                              << "put out at the signal";
+    EXPECT_TRUE(held_put_out) << "in " << cut_runs << " runs stopped mid-way, " << outside_a_write
+                              << " of them outside a write to standard output, nothing held "
+                              << "was put out at the signal";
   }
 }
 

@@ -18,6 +18,16 @@
 
 namespace morvante_e2e {
 
+/// The AddressSanitizer's options for a traced program: its leak check
+/// cannot run under ptrace and would end every traced run of a sanitized
+/// build with its own failure. Passed with strace's -E; a program built
+/// without the sanitizer never reads them.
+inline std::string sanitizer_options() {
+  const char* set = std::getenv("ASAN_OPTIONS");
+  const std::string options = set != nullptr ? set : "";
+  return "ASAN_OPTIONS=" + options + (options.empty() ? "" : ":") + "detect_leaks=0";
+}
+
 /// strace when it can trace a child here; otherwise why it cannot.
 struct tracer {
   std::string path;
@@ -38,7 +48,7 @@ inline tracer find_tracer() {
   }
   if (path.empty()) return {"", "strace is not on PATH"};
   child_setup setup;
-  setup.launcher = {path, "-o", "/dev/null", "-e", "trace=write"};
+  setup.launcher = {path, "-o", "/dev/null", "-e", "trace=write", "-E", sanitizer_options()};
   setup.arguments = {"--version"};
   child_process child(input_mode::pipe, {}, output_mode::pipe, {}, setup);
   const outcome got = child.finish();
@@ -83,13 +93,10 @@ inline std::vector<traced_call> traced_calls(const std::string& log) {
 }
 
 /// The launcher words that run the program under strace with its raw log of
-/// `calls` (say "read,write") in `log_path`, and any more options.
-inline std::vector<std::string> traced(const std::string& log_path, const std::string& calls,
-                                       std::vector<std::string> more = {}) {
-  std::vector<std::string> words = {strace().path,    "-o", log_path,      "-e",
-                                    "trace=" + calls, "-e", "raw=" + calls};
-  words.insert(words.end(), more.begin(), more.end());
-  return words;
+/// `calls` (say "read,write") in `log_path`.
+inline std::vector<std::string> traced(const std::string& log_path, const std::string& calls) {
+  return {strace().path,  "-o", log_path,           "-e", "trace=" + calls, "-e",
+          "raw=" + calls, "-E", sanitizer_options()};
 }
 
 }  // namespace morvante_e2e
