@@ -145,13 +145,6 @@ struct pacing {
   std::chrono::microseconds pause{0};
 };
 
-/// The byte and call counts of a process's writes to any descriptor, from
-/// /proc/<pid>/io.
-struct write_counts {
-  unsigned long long bytes = 0;  // wchar
-  unsigned long long calls = 0;  // syscw
-};
-
 /// The name of a signal as the tests print it, "SIGTERM".
 inline std::string signal_name(int signal_number) {
   switch (signal_number) {
@@ -351,16 +344,16 @@ inline bool blocked_in_output_write(pid_t pid) {
   return in_output_write(pid) && process_state(pid) == 'S';
 }
 
-inline write_counts write_counts_of(pid_t pid) {
+/// How many write(2) calls (and the like) process `pid` has made, to any
+/// descriptor: syscw of /proc/<pid>/io.
+inline unsigned long long write_calls_of(pid_t pid) {
   std::istringstream io(proc_file(pid, "io"));
-  write_counts counts;
   for (std::string name; io >> name;) {
     unsigned long long value = 0;
     io >> value;
-    if (name == "wchar:") counts.bytes = value;
-    if (name == "syscw:") counts.calls = value;
+    if (name == "syscw:") return value;
   }
-  return counts;
+  throw std::runtime_error("no syscw in /proc/" + std::to_string(pid) + "/io");
 }
 
 /// A signal set of process `pid` from its /proc status, `field` "SigBlk"
@@ -403,10 +396,17 @@ inline std::pair<int, int> output_channel(output_mode mode, int pipe_size) {
   int ends[2];
   switch (mode) {
     case output_mode::pipe:
-    case output_mode::packet_pipe:
+    case output_mode::packet_pipe: {
       if (::pipe2(ends, mode == output_mode::packet_pipe ? O_DIRECT : 0) != 0) fail("pipe2");
-      if (pipe_size > 0 && ::fcntl(ends[1], F_SETPIPE_SZ, pipe_size) < 0) fail("F_SETPIPE_SZ");
-      return {lift(ends[0]), lift(ends[1])};
+      const int test_end = lift(ends[0]);
+      const int child_end = lift(ends[1]);
+      if (pipe_size > 0 && ::fcntl(child_end, F_SETPIPE_SZ, pipe_size) < 0) {
+        ::close(test_end);
+        ::close(child_end);
+        fail("F_SETPIPE_SZ");
+      }
+      return {test_end, child_end};
+    }
     case output_mode::stream_socket:
     case output_mode::seqpacket_socket:
     case output_mode::datagram_socket: {
@@ -599,12 +599,13 @@ class child_process {
 
   void send(int signal_number) { ::kill(pid_, signal_number); }
 
-  write_counts counts() const { return detail::write_counts_of(pid_); }
+  /// The write(2) calls the child has made so far, to any descriptor.
+  unsigned long long write_calls_made() const { return detail::write_calls_of(pid_); }
 
   /// Waits, moving no bytes, for the child to end within `within`; true if
   /// it did. The outcome then keeps its status.
   bool ended_within(std::chrono::milliseconds within) {
-    if (reaped_) return true;
+    if (reaped_ || pid_ <= 0) return reaped_;
     reaped_ =
         detail::wait_for_end(pid_, std::min(deadline_, steady::now() + within), result_.status);
     return reaped_;

@@ -58,12 +58,13 @@ void start_waiting_at_prompt(child_process& child) {
 
 // A long run from a regular file into a regular file, stopped at a random
 // moment: what the process has written by then is on the file (its size
-// then, rather than the process's write count, which under a sanitizer
-// counts the runtime's own writes too), and the signal sent while it is
-// stopped puts out whatever it holds beyond that. A program that holds output and drops it on the
-// signal leaves the file at that count in every run; one that writes each call as it is made holds
-// nothing, and then there is nothing more to see. Stopped as a write(2) of what it held returns, a
-// program may hold nothing either, so the runs go on until one shows what was held, at most 16.
+// then; the process's write count would also count a sanitizer runtime's own
+// writes), and the signal sent while it is stopped puts out whatever it
+// holds beyond that. A program that holds output and drops it on the signal
+// leaves the file at that size in every run; one that writes each call as it
+// is made holds nothing, and then there is nothing more to see. Stopped as a
+// write(2) of what it held returns, a program may hold nothing either, so
+// the runs go on until one shows what was held, at most 16.
 class signal_mid_run : public testing::TestWithParam<int> {};
 
 TEST_P(signal_mid_run, leaves_a_prefix_cut_at_a_call_end_with_nothing_held_lost) {
@@ -92,7 +93,7 @@ TEST_P(signal_mid_run, leaves_a_prefix_cut_at_a_call_end_with_nothing_held_lost)
       continue;
     }
     const std::size_t written = file.size();
-    const write_counts at_stop = child.counts();
+    const unsigned long long calls_made = child.write_calls_made();
     if (!detail::in_output_write(child.pid())) ++outside_a_write;
     child.send(GetParam());
     child.send(SIGCONT);
@@ -104,7 +105,7 @@ TEST_P(signal_mid_run, leaves_a_prefix_cut_at_a_call_end_with_nothing_held_lost)
     ++cut_runs;
     // Fewer write(2) calls than today's calls in the bytes written: the
     // program holds its output between hand-overs.
-    if (at_stop.calls < calls.cut_of(std::string_view(out).substr(0, written))->calls) {
+    if (calls_made < calls.cut_of(std::string_view(out).substr(0, written))->calls) {
       batched = true;
     }
     if (out.size() > written) held_put_out = true;
