@@ -46,8 +46,10 @@ void PrintTo(const nonblocking_row& row, std::ostream* os) { *os << row.name; }
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-// A pipe of one page fills after a few dates; a terminal holds more, so it
-// gets a longer dialogue.
+// The slow reader lets the output fill the pipe (of one page) or the
+// terminal until the program waits or ends, then reads in small pieces; with
+// the input also in pieces it reads a quarter of what each piece of input
+// brings, so the pipe fills again and again.
 const nonblocking_row rows[] = {
     {"slow_writer",
      input_mode::pipe,
@@ -62,21 +64,21 @@ const nonblocking_row rows[] = {
      false,
      true,
      300,
-     {64 * 1024, 512, milliseconds(20), microseconds(200)}},
+     {64 * 1024, 512, milliseconds(2000), microseconds(200)}},
     {"slow_writer_and_reader",
      input_mode::pipe,
      output_mode::pipe,
      true,
      true,
-     300,
-     {64, 512, milliseconds(20), microseconds(500)}},
+     100,
+     {64, 128, milliseconds(0), microseconds(500)}},
     {"slow_reader_at_a_terminal",
      input_mode::regular_file,
      output_mode::terminal,
      false,
      true,
      1000,
-     {64 * 1024, 4096, milliseconds(20), microseconds(200)}},
+     {64 * 1024, 4096, milliseconds(2000), microseconds(200)}},
 };
 
 class nonblocking : public testing::TestWithParam<nonblocking_row> {};

@@ -61,7 +61,9 @@ inline constexpr std::chrono::seconds hard_timeout{10};
 
 using steady = std::chrono::steady_clock;
 
-enum class input_mode { pipe, regular_file, directory, closed };
+/// Where standard input comes from. From a packet pipe each read(2) takes
+/// at most one of the test's writes.
+enum class input_mode { pipe, packet_pipe, regular_file, directory, closed };
 
 /// Where standard output goes. The packet pipe and the two message sockets
 /// keep the boundaries of the program's write calls: each is one message.
@@ -77,7 +79,7 @@ enum class output_mode {
 };
 
 inline void PrintTo(input_mode mode, std::ostream* os) {
-  constexpr const char* names[] = {"pipe", "regular file", "directory", "closed"};
+  constexpr const char* names[] = {"pipe", "packet pipe", "regular file", "directory", "closed"};
   *os << "standard input from " << names[static_cast<int>(mode)];
 }
 
@@ -136,8 +138,9 @@ struct outcome {
 };
 
 /// How `child_process::finish_paced` moves the bytes: the input in pieces,
-/// the output read in pieces after a first while of not reading at all, a
-/// pause after every step.
+/// the output read in pieces, a pause after every step. With `output_held`
+/// the output is not read at first, until the child waits (for a device
+/// that has filled, say) or has ended, for at most that long.
 struct pacing {
   std::size_t input_piece = std::numeric_limits<std::size_t>::max();
   std::size_t output_piece = 64 * 1024;
@@ -474,7 +477,7 @@ class scratch_file {
 /// finally collect everything it wrote and how it ended.
 class child_process {
  public:
-  /// Starts the program. With input_mode::pipe the input pipe stays open
+  /// Starts the program. With an input pipe the pipe stays open
   /// until close_input or finish; `input` is written to it at once as far as
   /// the pipe takes it, the rest as the child reads. With
   /// input_mode::regular_file `input` is the whole file.
@@ -494,9 +497,12 @@ class child_process {
     int child_err = -1;
     try {
       switch (in) {
-        case input_mode::pipe: {
+        case input_mode::pipe:
+        case input_mode::packet_pipe: {
           int ends[2];
-          if (::pipe(ends) != 0) detail::fail("pipe");
+          if (::pipe2(ends, in == input_mode::packet_pipe ? O_DIRECT : 0) != 0) {
+            detail::fail("pipe2");
+          }
           child_in = detail::lift(ends[0]);
           in_ = detail::lift(ends[1]);
           ::fcntl(in_, F_SETFL, ::fcntl(in_, F_GETFL) | O_NONBLOCK);
@@ -623,18 +629,27 @@ class child_process {
   /// `pace` says.
   outcome finish_paced(const pacing& pace, std::string_view input = {}) {
     pending_.append(input);
-    const auto reading_from = steady::now() + pace.output_held;
+    const auto held_until = steady::now() + pace.output_held;
+    bool reading = pace.output_held.count() == 0;
     while ((out_ >= 0 || err_ >= 0) && steady::now() < deadline_) {
       if (in_ >= 0 && pending_.empty()) detail::close_fd(in_);
-      if (in_ >= 0) feed_input(pace.input_piece);
-      const bool reading = steady::now() >= reading_from;
-      pollfd fds[2];
+      if (!reading) {
+        const char state = detail::process_state(pid_);
+        reading = state == 'S' || state == 'Z' || state == 0 || steady::now() >= held_until;
+      }
+      pollfd fds[3];
       nfds_t count = 0;
       if (out_ >= 0 && reading) fds[count++] = {out_, POLLIN, 0};
       if (err_ >= 0) fds[count++] = {err_, POLLIN, 0};
+      if (in_ >= 0) fds[count++] = {in_, POLLOUT, 0};
       if (::poll(fds, count, 1) > 0) {
         for (nfds_t i = 0; i < count; ++i) {
-          if (fds[i].revents != 0) take(fds[i].fd, fds[i].fd == out_ ? pace.output_piece : 4096);
+          if (fds[i].revents == 0) continue;
+          if (fds[i].fd == in_) {
+            feed_input(pace.input_piece);
+          } else {
+            take(fds[i].fd, fds[i].fd == out_ ? pace.output_piece : 4096);
+          }
         }
       }
       end_message_output_once_ended();

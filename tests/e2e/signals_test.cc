@@ -229,10 +229,13 @@ TEST(termination, signal_after_a_blocked_one_ends_the_process) {
   EXPECT_EQ(got.out, opening_banner() + prompt());
 }
 
-// A soft CPU limit of one second (the hard one higher) on a long run from a
-// regular file into a regular file: SIGXCPU ends it as SIGTERM does. The
-// child spends most of the second before the exec, so the limit comes a few
-// milliseconds into the dialogue.
+// A soft CPU limit of one second (the hard one higher) on a long run into a
+// regular file: SIGXCPU ends it as SIGTERM does. The child spends most of the
+// second before the exec, so the limit comes some milliseconds into the
+// dialogue. The input comes a byte at a time from a packet pipe, one read(2)
+// for each, so that those milliseconds, and however late the limit is
+// noticed, bring a few thousand dates at most and the run never reaches the
+// end of its input.
 TEST(termination, soft_cpu_limit_ends_the_run_by_sigxcpu_at_a_call_end) {
   ASSERT_TRUE(todays_calls()) << "no repeating calls on a SOCK_SEQPACKET socket";
   scratch_file file;
@@ -240,9 +243,10 @@ TEST(termination, soft_cpu_limit_ends_the_run_by_sigxcpu_at_a_call_end) {
   setup.cpu_soft_limit = 1;
   setup.cpu_hard_limit = 3;
   setup.cpu_spent_before_exec = std::chrono::milliseconds(950);
-  child_process child(input_mode::regular_file, dates_input(1000000), output_mode::path,
-                      file.path(), setup);
-  const outcome got = child.finish();
+  child_process child(input_mode::packet_pipe, {}, output_mode::path, file.path(), setup);
+  pacing one_byte_at_a_time;
+  one_byte_at_a_time.input_piece = 1;
+  const outcome got = child.finish_paced(one_byte_at_a_time, dates_input(200000));
   ASSERT_NO_FATAL_FAILURE(expect_death_by(got, SIGXCPU));
   const std::string out = file.contents();
   ASSERT_TRUE(todays_calls()->ends_at_a_call_end(out));
