@@ -158,7 +158,11 @@ TEST_P(two_signals, end_the_process_by_the_first) {
   std::optional<child_process> child;
   if (mid_run) {
     child.emplace(input_mode::regular_file, dates_input(200000), output_mode::path, file.path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Sent as soon as the dialogue is under way: long before it ends.
+    const auto until = steady::now() + std::chrono::seconds(2);
+    while (file.size() == 0 && steady::now() < until) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
   } else {
     child.emplace(input_mode::pipe);
     ASSERT_NO_FATAL_FAILURE(start_waiting_at_prompt(*child));
