@@ -5,15 +5,14 @@
 // parent started it with the fault signals blocked. Each ends with one exact
 // report on standard error and status 1, except the interrupt and
 // termination signals, which end the process by the signal with no report.
+// Where standard error shares standard output's file, the report comes after
+// everything the dialogue wrote.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
-#include <cerrno>
-#include <cstddef>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <tuple>
 
 #include "tests/e2e/process_runner.h"
 #include "tests/support/dialogue_texts.h"
@@ -66,34 +65,6 @@ TEST(refused_output, reader_gone_before_the_close_ends_with_the_program_failure)
 // A regular file as standard output under a file-size limit: the write that
 // crosses it takes what fits, the next one is refused, and the process is not
 // killed for it.
-
-/// An empty regular file for the child to write to: unlinked from the start,
-/// and reached by the child's open through this process's descriptor.
-class scratch_file {
- public:
-  scratch_file() : fd_(detail::regular_file_holding({})) {}
-  scratch_file(const scratch_file&) = delete;
-  scratch_file& operator=(const scratch_file&) = delete;
-  ~scratch_file() { detail::close_fd(fd_); }
-
-  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
-  std::string contents() const {
-    std::string bytes;
-    char buffer[4096];
-    for (off_t at = 0;;) {
-      const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) detail::fail("pread");
-      if (n == 0) return bytes;
-      bytes.append(buffer, static_cast<std::size_t>(n));
-      at += n;
-    }
-  }
-
- private:
-  int fd_;
-};
 
 /// Forty valid dates and the empty line: more than 4 KiB of dialogue.
 std::string forty_dates() {
@@ -196,21 +167,6 @@ TEST(signal_at_prompt, bad_memory_access_ends_through_the_storage_failure_report
       report("FRAME.STORAGE_FAILURE", "stack overflow or bad memory access (SIGSEGV)"));
 }
 
-/// The signals blocked in the mask of process `pid`, as a bit set (signal s
-/// at bit s - 1).
-unsigned long long blocked_signals_of(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("SigBlk:", 0) == 0) {
-      unsigned long long mask = 0;
-      std::istringstream(line.substr(7)) >> std::hex >> mask;
-      return mask;
-    }
-  }
-  ADD_FAILURE() << "no SigBlk in /proc/" << pid << "/status";
-  return 0;
-}
-
 // A signal mask survives exec: started with the fault signals blocked, the
 // program unblocks them, so its hook still reports a fault.
 TEST(signal_at_prompt, fault_signals_blocked_by_the_parent_are_unblocked) {
@@ -218,7 +174,7 @@ TEST(signal_at_prompt, fault_signals_blocked_by_the_parent_are_unblocked) {
   setup.blocked_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
   child_process child(input_mode::pipe, {}, output_mode::pipe, {}, setup);
   ASSERT_NO_FATAL_FAILURE(start_waiting_at_prompt(child));
-  const unsigned long long blocked = blocked_signals_of(child.pid());
+  const unsigned long long blocked = detail::signal_set_of(child.pid(), "SigBlk");
   for (int fault : setup.blocked_signals) {
     EXPECT_EQ(blocked & (1ULL << (fault - 1)), 0U) << "signal " << fault << " still blocked";
   }
@@ -244,10 +200,70 @@ TEST_P(ending_signal, ends_the_process_by_the_signal_with_no_report) {
   EXPECT_EQ(got.signal_number(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(signal_at_prompt, ending_signal, testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(signal_at_prompt, ending_signal,
+                         testing::ValuesIn(detail::termination_signals),
                          [](const testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                           return signal_name(info.param);
                          });
+
+// Standard output and standard error on one file, as `2>&1` gives them: what
+// the dialogue wrote, and the close's line end, are on the file before the
+// report.
+
+struct shared_file_row {
+  const char* name;
+  std::string input;
+  std::string out;
+  std::string err;
+};
+
+class shared_file : public testing::TestWithParam<std::tuple<shared_file_row, output_mode>> {};
+
+TEST_P(shared_file, holds_the_output_before_the_report) {
+  const auto& [row, device] = GetParam();
+  scratch_file file;
+  child_setup setup;
+  setup.error_to_output = true;
+  child_process child(input_mode::pipe, row.input, device,
+                      device == output_mode::path ? file.path() : std::string(), setup);
+  const outcome got = child.finish();
+  ASSERT_FALSE(got.timed_out) << "killed after " << hard_timeout.count() << " s";
+  EXPECT_EQ(device == output_mode::path ? file.contents() : got.out, row.out + row.err);
+  EXPECT_EQ(got.err, "");
+  ASSERT_TRUE(got.exited()) << "ended by signal " << got.signal_number();
+  EXPECT_EQ(got.exit_code(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    failure_report, shared_file,
+    testing::Combine(
+        testing::Values(shared_file_row{"input_ends_in_a_date", "29 february 2000\n12 march",
+                                        up_to_first_prompt() + ok("29 FEBRUARY 2000", to_come) +
+                                            prompt() + std::string(line_end_at_close),
+                                        end_of_input_in_field()},
+                        shared_file_row{"last_date_without_a_line_end", "29 february 2000",
+                                        up_to_first_prompt() + ok("29 FEBRUARY 2000", to_come),
+                                        end_of_input_in_skip_line()}),
+        testing::Values(output_mode::pipe, output_mode::path)),
+    [](const testing::TestParamInfo<shared_file::ParamType>& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == output_mode::pipe ? "_on_a_pipe" : "_on_a_regular_file");
+    });
+
+// A fault at the prompt: the prompt and its line end, then the report.
+TEST(signal_at_prompt, fault_report_follows_the_prompt_on_a_file_shared_with_the_output) {
+  child_setup setup;
+  setup.error_to_output = true;
+  child_process child(input_mode::pipe, {}, output_mode::pipe, {}, setup);
+  ASSERT_NO_FATAL_FAILURE(start_waiting_at_prompt(child));
+  child.send(SIGSEGV);
+  const outcome got = child.finish();
+  expect_failure_end(
+      got,
+      up_to_first_prompt() + std::string(line_end_at_close) +
+          report("FRAME.STORAGE_FAILURE", "stack overflow or bad memory access (SIGSEGV)"),
+      "");
+}
 
 }  // namespace
 }  // namespace morvante_e2e

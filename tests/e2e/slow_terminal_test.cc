@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 
 #include "tests/e2e/process_runner.h"
@@ -24,15 +22,6 @@ std::string long_input() {
   std::string input;
   for (int i = 0; i < 2000; ++i) input += i % 3 == 0 ? "12 march 2000\n" : "x march 2000\n";
   return input + "\n";
-}
-
-/// Whether process `pid` sleeps in a write(2) to its standard output.
-bool blocked_in_output_write(pid_t pid) {
-  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  std::string fd;
-  syscall >> number >> fd;
-  return number == SYS_write && fd == "0x1";
 }
 
 /// The program with standard input from a regular file, standard output on
@@ -81,7 +70,7 @@ class slow_terminal {
   /// Waits, reading nothing, until the program sleeps in its write.
   bool wait_until_blocked_in_write() {
     while (steady::now() < deadline_) {
-      if (blocked_in_output_write(pid_) && detail::process_state(pid_) == 'S') return true;
+      if (detail::blocked_in_output_write(pid_)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
