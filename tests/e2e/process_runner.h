@@ -347,6 +347,18 @@ inline bool blocked_in_output_write(pid_t pid) {
   return in_output_write(pid) && process_state(pid) == 'S';
 }
 
+/// Whether process `pid` sleeps waiting on its standard output: in a
+/// write(2) to it, or in the poll(2) by which a held pipe waits for room
+/// before each write, so that no write of its own ever waits. With standard
+/// input a regular file, a poll can only be for standard output.
+inline bool waiting_on_output(pid_t pid) {
+  std::istringstream syscall(proc_file(pid, "syscall"));
+  long number = -1;
+  syscall >> number;
+  const bool polls = number == SYS_poll || number == SYS_ppoll;
+  return (polls || in_output_write(pid)) && process_state(pid) == 'S';
+}
+
 /// How many write(2) calls (and the like) process `pid` has made, to any
 /// descriptor: syscw of /proc/<pid>/io.
 inline unsigned long long write_calls_of(pid_t pid) {
@@ -592,10 +604,10 @@ class child_process {
     return wait_for_state([this] { return detail::process_state(pid_) == 'S'; });
   }
 
-  /// Waits, moving no bytes, until the child sleeps in a write to its
-  /// standard output: a reader that has stalled.
-  bool wait_until_blocked_in_output_write() {
-    return wait_for_state([this] { return detail::blocked_in_output_write(pid_); });
+  /// Waits, moving no bytes, until the child sleeps waiting on its standard
+  /// output: a reader that has stalled.
+  bool wait_until_waiting_on_output() {
+    return wait_for_state([this] { return detail::waiting_on_output(pid_); });
   }
 
   /// Waits until the child is stopped (by SIGSTOP).

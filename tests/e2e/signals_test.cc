@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(termination, signal_mid_run,
 TEST(termination, signal_with_the_reader_stalled_ends_the_process_at_once) {
   ASSERT_TRUE(todays_calls()) << "no repeating calls on a SOCK_SEQPACKET socket";
   child_process child(input_mode::regular_file, dates_input(20000));
-  ASSERT_TRUE(child.wait_until_blocked_in_output_write()) << "never blocked in its write";
+  ASSERT_TRUE(child.wait_until_waiting_on_output()) << "never waited on its output";
   const auto sent = steady::now();
   child.send(SIGTERM);
   const bool ended = child.ended_within(std::chrono::milliseconds(1000));
