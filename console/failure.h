@@ -14,10 +14,14 @@
 // holds its message in place and never allocates, so the fault handler can
 // build one and report it with async-signal-safe calls only.
 //
-// The range failure is declared here, at the bottom of the program, because
-// every layer raises it for an argument outside its range (a spacing below
-// 1, a field width beyond 255); like the storage and program failures it
-// belongs to the process frame's run time, whose module name it carries.
+// The kinds that can end the run are all here but two: the console's, and
+// the range failure, which the writer and the reader raise for an argument
+// outside its range (a spacing below 1, a field width beyond 255) and the
+// fault handler for an integer fault. It is declared here, at the bottom of
+// the program, so that console/ can raise it; like the storage and program
+// failures it belongs to the process frame's run time, whose module name it
+// carries. Those two are frame/frame_failures.h's: only the frame raises
+// them.
 #pragma once
 
 #include <algorithm>

@@ -47,7 +47,6 @@ bool take_word_at_hand(input_file& file, field_buffer& word) {
 
 input_file::input_file(input_stream& stream, file_mode mode) noexcept
     : stream_(stream),
-      mode_(mode),
       regular_(stream.is_regular_file()),
       // On a disk file a form feed ends a page, which a field may follow.
       skipped_(char_class::blank | char_class::line_terminator |

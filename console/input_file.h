@@ -1,18 +1,18 @@
 // The console input reader: the input file state of one file (its stream,
-// mode, regular-file flag and the stream's one-character look-ahead) and the
-// operations that read it: the line-end test, line skipping, and word fields.
-// The character steps `getc`, `ungetc` and `take_after_skip` (`load_skip`
-// with the field's first character read) also carry the integer field reader
-// (get_int.h).
+// whether it is open for input, its regular-file flag and the stream's
+// one-character look-ahead) and the operations that read it: the line-end
+// test, line skipping, and word fields. The character steps `getc`,
+// `ungetc`, `take_after_skip` (`load_skip` with the field's first character
+// read) and `skip_at_hand` also carry the integer field reader (get_int.h).
 //
-// Every operation takes its characters one at a time, in order; nothing
-// consumed is ever put back, and a failure leaves the file ready for the next
-// operation, which goes on from the next unread character. Where the stream
-// holds the bytes at hand, the common cases look at them first and take as
-// many at once as those reads would have taken, which comes to the same:
-// the blanks before a field, a word or a plain integer that ends there, the
-// rest of a line, and the one character that the line-end test and a line
-// skipped on a disk file look at without taking.
+// Every operation reads its characters in order, as `getc` gives them one at
+// a time; nothing consumed is ever put back, and a failure leaves the file
+// ready for the next operation, which goes on from the next unread
+// character. Where the stream holds the bytes at hand, the common cases look
+// at them first and take as many at once as those reads would have taken,
+// which comes to the same: the blanks before a field, a word or an integer
+// field that ends there, the rest of a line, and the one character that the
+// line-end test and a line skipped on a disk file look at without taking.
 #pragma once
 
 #include <cstddef>
@@ -43,9 +43,9 @@ class input_file {
   /// refuses the word as a data error; the rest of the word stays unread.
   field_result<std::size_t> get_enum_lit(std::span<char> buffer);
 
-  /// The next character (0..255) or `end_of_input`. Every character the
-  /// reader takes comes through here, so it is inline and its refusals are
-  /// raised out of line.
+  /// The next character (0..255) or `end_of_input`. Every character that is
+  /// not taken from the bytes at hand comes through here, so it is inline
+  /// and its refusals are raised out of line.
   int getc() {
     if (!readable_) refuse_use();
     const int c = stream_.read();
@@ -96,7 +96,6 @@ class input_file {
   [[noreturn]] static void refuse_push_back();
 
   input_stream& stream_;
-  file_mode mode_;
   bool regular_;
   std::uint8_t skipped_;  // the classes that load_skip passes over
   bool open_ = true;

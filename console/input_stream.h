@@ -4,12 +4,12 @@
 // file. The program's stream is `fd_input_stream`; tests use
 // `memory_input_stream`.
 //
-// The reader takes every character through `read`, so its common case is
-// inline: a stream may hand out a run of plain characters that `read` gives
-// one by one without a call, and is asked for more (`underflow`) only when
-// the run is used up. A stream that must see every read, as a test stream
-// that refuses the n-th, hands out nothing. A reader may also look at what
-// is at hand and take a whole field of it at once.
+// A stream may hand out a run of plain characters: `read` gives them one by
+// one without a call, inline, and the stream is asked for more
+// (`underflow`) only when the run is used up; a reader may also look at what
+// is at hand and take a whole field of it at once (`at_hand`, `take`). A
+// stream that must see every read, as a test stream that refuses the n-th,
+// hands out nothing, and then every character comes through `read`.
 #pragma once
 
 #include <cstddef>

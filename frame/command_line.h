@@ -2,8 +2,8 @@
 // no arguments, but, as users of GNU programs expect, `--help` or
 // `--version` as the only argument is answered on standard output, without
 // reading standard input and before the start-up of the dialogue. Every
-// other argument list is recorded and never used: the dialogue runs as
-// without arguments, so scripts that pass some keep working.
+// other argument list is ignored: the dialogue runs as without arguments, so
+// scripts that pass some keep working.
 #pragma once
 
 namespace frame {

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "console/fd_output_stream.h"
+#include "frame/finalization.h"
 #include "frame/frame_failures.h"
-#include "frame/open_files.h"
 #include "frame/standard_files.h"
 
 namespace frame {

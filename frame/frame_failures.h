@@ -1,7 +1,9 @@
-// The failure kinds of the process frame's run time that no program code
-// raises: the storage failure (a bad memory access, a stack overflow, memory
-// exhausted) and the program failure (another fault, or a failure inside the
-// finalisation). The range failure is console/failure.h's.
+// The two failure kinds that only the process frame raises: the storage
+// failure (a bad memory access, a stack overflow, memory exhausted) and the
+// program failure (another fault, a failure inside the finalisation, or a
+// fourth file registered for it). Every other kind that can end the run,
+// the range failure among them, is console/failure.h's, where the layers
+// below can raise it.
 #pragma once
 
 #include "console/failure.h"

@@ -4,7 +4,7 @@
 #include "dialogue/main_procedure.h"
 #include "frame/command_line.h"
 #include "frame/failure_report.h"
-#include "frame/open_files.h"
+#include "frame/finalization.h"
 #include "frame/standard_files.h"
 #include "frame/startup.h"
 

@@ -10,7 +10,7 @@
 #include "console/fd_input_stream.h"
 #include "console/input_file.h"
 #include "console/output_file.h"
-#include "frame/open_files.h"
+#include "frame/finalization.h"
 
 namespace frame {
 

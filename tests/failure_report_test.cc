@@ -16,8 +16,8 @@
 #include "console/failure.h"
 #include "console/output_file.h"
 #include "frame/fault_hook.h"
+#include "frame/finalization.h"
 #include "frame/frame_failures.h"
-#include "frame/open_files.h"
 #include "tests/support/current_files_guard.h"
 #include "tests/support/recording_output_stream.h"
 

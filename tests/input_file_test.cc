@@ -308,6 +308,31 @@ TEST(ValueEnumeration, QuotedFormKeepsItsCase) {
   EXPECT_EQ(console::value_enumeration_8(names, starts, 1, " 'A' "), 0);
 }
 
+// An 8-bit table holds names of up to 254 characters (entries 1 and 255):
+// such a name is found whatever the case and the spaces around it, and a
+// word one character longer or shorter, or with another last character,
+// names nothing.
+TEST(ValueEnumeration, TheLongestNameAnEightBitTableHolds) {
+  std::string longest(254, 'X');
+  longest.back() = 'Z';
+  const std::array<std::uint8_t, 2> starts{1, 255};
+  std::string small(254, 'x');
+  small.back() = 'z';
+  const lookup_row rows[] = {
+      {"the longest name", longest, testing_support::value(0)},
+      {"in small letters, among spaces", "  " + small + " ", testing_support::value(0)},
+      {"one character more", longest + "Z", range_failure_out},
+      {"one character less", longest.substr(1), range_failure_out},
+      {"another last character", longest.substr(0, 253) + "Y", range_failure_out},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(
+        outcome_of([&] { return console::value_enumeration_8(longest, starts, 0, row.word); }),
+        row.expected);
+  }
+}
+
 // Line operations from the current position. `after_skip` is what skip_line(1)
 // leaves unread, or nothing when it raises end_error (and then consumes
 // nothing).

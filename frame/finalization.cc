@@ -1,4 +1,4 @@
-#include "frame/open_files.h"
+#include "frame/finalization.h"
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,5 @@
-// The list of open files that the finalisation closes, the most recently
-// registered first, and the finalisation itself.
+// The finalisation, and the list of open files it closes, the most recently
+// registered first.
 #pragma once
 
 #include <optional>
@@ -10,8 +10,9 @@
 
 namespace frame {
 
-/// Registers a file for the finalisation to close. The list holds the three
-/// standard files; a fourth is the program failure.
+/// Registers a file for the finalisation to close. The list has room for the
+/// three standard files, all that the program opens: registering a fourth
+/// is a fault of the program, and raises the program failure.
 void chain_file(console::input_file& file);
 void chain_file(console::output_file& file);
 
