@@ -57,6 +57,21 @@ constexpr bool is_extended_digit(int c) { return in_class(c, char_class::extende
 constexpr bool is_letter(int c) { return in_class(c, char_class::letter); }
 constexpr bool is_graphic(int c) { return (c >= 32 && c <= 126) || (c >= 128 && c <= 255); }
 
+/// The value of every code as an extended digit: 0..9, then A to F and a to
+/// f as 10..15; 16 for a code that is no extended digit. One look-up tells
+/// whether a code is a digit of a base, and its value.
+inline constexpr std::array<std::uint8_t, 256> digit_values = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t value = 16;
+    if (c >= '0' && c <= '9') value = static_cast<std::uint8_t>(c - '0');
+    if (c >= 'A' && c <= 'F') value = static_cast<std::uint8_t>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') value = static_cast<std::uint8_t>(c - 'a' + 10);
+    table[static_cast<std::size_t>(c)] = value;
+  }
+  return table;
+}();
+
 /// The value of an extended digit: 0..9, then A to F and a to f as 10..15.
 constexpr unsigned digit_value(int c) {
   if (is_digit(c)) return static_cast<unsigned>(c - '0');

@@ -270,45 +270,94 @@ field_result<std::int32_t> scanned(std::span<const unsigned char> field) {
   return result;
 }
 
-/// Whether a literal that has loaded digits goes on with `c`: another digit,
-/// an underscore, a based part or an exponent.
-bool continues_digits(int c) noexcept {
-  return is_digit(c) || c == '_' || c == '#' || c == ':' || c == 'E' || c == 'e';
-}
-
-/// A decimal field found whole at hand: its value and its length.
-struct decimal_field {
+/// A field found whole at hand and accepted: its value and its length.
+struct accepted_field {
   std::int32_t value;
   std::size_t length;
 };
 
-/// The decimal field that `run` begins with: an optional sign, then one to
-/// nine digits with single underscores between them, as nearly every day
-/// and year is, when the character that ends it is at hand too. Such a field
-/// fits and is in range, so loading and scanning it would give this value
-/// and leave the same character unread. Nothing for any other field.
-std::optional<decimal_field> decimal_at_hand(std::span<const unsigned char> run) noexcept {
-  const bool negative = run[0] == '-';
-  std::size_t at = negative || run[0] == '+' ? 1 : 0;
-  if (at == run.size() || !is_digit(run[at])) return std::nullopt;
-  std::int32_t value = run[at++] - '0';
-  constexpr int most_digits = 9;
-  int digits = 1;
-  for (; at < run.size(); ++at) {
-    int c = run[at];
-    if (c == '_') {
-      if (at + 1 == run.size() || !is_digit(run[at + 1])) return std::nullopt;
-      c = run[++at];
-    }
-    if (is_digit(c)) {
-      if (++digits > most_digits) return std::nullopt;
-      value = value * 10 + (c - '0');
+/// The field that `run` begins with, when it is a literal that loading and
+/// scanning would accept, and the character that ends it is at hand too: an
+/// optional sign, digits with single underscores, optionally a based part
+/// (a base 2..16, the same delimiter either side, extended digits below the
+/// base), optionally an exponent (a mark, an optional +, digits), with a
+/// value in range. Loading would take exactly these characters, and leave
+/// the same one unread; scanning would give this value. Nothing, and
+/// nothing taken, for any other field, which the loader and the scanner then
+/// read as always.
+/// Reads a numeral at `at`, short of `end`, into `value`: digits of at most
+/// `Digits` values (10 for a decimal numeral, 16 for an extended one), in
+/// `base`, with single underscores between digits. False when there is
+/// none, when a digit is not below the base or the value goes out of range,
+/// and when the numeral may go on past `end`.
+template <unsigned Digits>
+bool numeral_at_hand(const unsigned char*& at, const unsigned char* end, std::uint64_t base,
+                     std::uint64_t& value) noexcept {
+  if (at == end) return false;
+  unsigned digit = digit_values[*at];
+  if (digit >= Digits) return false;
+  value = 0;
+  for (;;) {
+    if (digit >= base) return false;
+    value = value * base + digit;
+    if (value > largest_value || ++at == end) return false;
+    if (*at == '_') {
+      if (++at == end) return false;
+      digit = digit_values[*at];
+      if (digit >= Digits) return false;
       continue;
     }
-    if (continues_digits(c)) return std::nullopt;
-    return decimal_field{negative ? -value : value, at};
+    digit = digit_values[*at];
+    if (digit >= Digits) return true;
   }
-  return std::nullopt;
+}
+
+std::optional<accepted_field> accepted_at_hand(std::span<const unsigned char> run) noexcept {
+  const unsigned char* at = run.data();
+  const unsigned char* const end = at + run.size();
+  const bool negative = *at == '-';
+  if (negative || *at == '+') ++at;
+  std::uint64_t value = 0;
+  if (!numeral_at_hand<10>(at, end, 10, value)) return std::nullopt;
+  // The numeral ended at hand: `at` is on the character after it.
+  std::uint64_t base = 10;
+  if (const int delimiter = *at; delimiter == '#' || delimiter == ':') {
+    if (value < 2 || value > 16) return std::nullopt;
+    base = value;
+    ++at;
+    if (!numeral_at_hand<16>(at, end, base, value) || *at != delimiter || ++at == end) {
+      return std::nullopt;
+    }
+  }
+  if (*at == 'E' || *at == 'e') {
+    if (++at == end) return std::nullopt;
+    if (*at == '+' && ++at == end) return std::nullopt;
+    std::uint64_t exponent = 0;
+    if (!numeral_at_hand<10>(at, end, 10, exponent)) return std::nullopt;
+    for (std::uint64_t i = 0; i < exponent && value != 0; ++i) {
+      value *= base;
+      if (value > largest_value) return std::nullopt;
+    }
+  }
+  // Loading would go on with a delimiter after the decimal part and with an
+  // exponent mark: such a field is not this one.
+  if (*at == '#' || *at == ':' || *at == 'E' || *at == 'e') return std::nullopt;
+  const auto length = static_cast<std::size_t>(at - run.data());
+  if (length > field_size) return std::nullopt;
+  if (negative ? value > 2147483648U : value > 2147483647U) return std::nullopt;
+  const auto magnitude = static_cast<std::uint32_t>(value);
+  return accepted_field{static_cast<std::int32_t>(negative ? 0U - magnitude : magnitude), length};
+}
+
+/// The field loaded from the file, a character at a time, and scanned.
+[[gnu::noinline]] field_result<std::int32_t> loaded_from_file(input_file& file) {
+  const int first = file.take_after_skip();
+  std::array<char, field_size> storage;  // filled only as far as it is loaded
+  field_buffer field(storage);
+  from_file source(file);
+  loader(source, field, first).load_integer();
+  if (field.overflowed()) return refusal::data;
+  return scanned(field.chars());
 }
 
 }  // namespace
@@ -320,9 +369,9 @@ field_result<std::int32_t> get_int(input_file& file) {
   // file.
   if (file.skip_at_hand()) {
     const auto run = file.at_hand();
-    if (const auto decimal = decimal_at_hand(run)) {
-      file.take(decimal->length);
-      return decimal->value;
+    if (const auto accepted = accepted_at_hand(run)) {
+      file.take(accepted->length);
+      return accepted->value;
     }
     from_hand hand(run);
     counted_field field;
@@ -333,13 +382,7 @@ field_result<std::int32_t> get_int(input_file& file) {
       return scanned(run.first(field.size()));
     }
   }
-  const int first = file.take_after_skip();
-  std::array<char, field_size> storage;  // filled only as far as it is loaded
-  field_buffer field(storage);
-  from_file source(file);
-  loader(source, field, first).load_integer();
-  if (field.overflowed()) return refusal::data;
-  return scanned(field.chars());
+  return loaded_from_file(file);
 }
 
 }  // namespace console
