@@ -4,21 +4,18 @@
 
 namespace console {
 
-namespace {
+namespace current_files_detail {
 
 input_file* input = nullptr;
 output_file* output = nullptr;
 
-template <class File>
-File& refer(File* file, const char* what) {
-  if (file == nullptr) throw status_error(what);
-  return *file;
-}
+void refuse_input() { throw status_error("no current input file"); }
+void refuse_output() { throw status_error("no current output file"); }
 
-}  // namespace
+}  // namespace current_files_detail
 
-input_file& current_input() { return refer(input, "no current input file"); }
-output_file& current_output() { return refer(output, "no current output file"); }
+using current_files_detail::input;
+using current_files_detail::output;
 
 void set_current_input(input_file* file) noexcept { input = file; }
 void set_current_output(output_file* file) noexcept { output = file; }

@@ -11,8 +11,23 @@
 
 namespace console {
 
-input_file& current_input();
-output_file& current_output();
+namespace current_files_detail {
+extern input_file* input;
+extern output_file* output;
+[[noreturn]] void refuse_input();
+[[noreturn]] void refuse_output();
+}  // namespace current_files_detail
+
+/// The current files; with none, a `status_error`. Inline, since every read
+/// and write of a date asks for them.
+inline input_file& current_input() {
+  if (current_files_detail::input == nullptr) current_files_detail::refuse_input();
+  return *current_files_detail::input;
+}
+inline output_file& current_output() {
+  if (current_files_detail::output == nullptr) current_files_detail::refuse_output();
+  return *current_files_detail::output;
+}
 
 /// Makes `file` current; nullptr leaves no current file.
 void set_current_input(input_file* file) noexcept;

@@ -24,18 +24,23 @@ template <class T>
 class field_result {
  public:
   constexpr field_result(T value) noexcept : value_(value) {}
-  constexpr field_result(refusal why) noexcept : refused_(why) {}
+  constexpr field_result(refusal why) noexcept
+      : refused_(static_cast<std::uint8_t>(static_cast<std::uint8_t>(why) + 1)) {}
 
-  constexpr bool accepted() const noexcept { return !refused_; }
+  constexpr bool accepted() const noexcept { return refused_ == 0; }
   /// The value read; meaningful only when the field was accepted.
   constexpr T value() const noexcept { return value_; }
-  constexpr std::optional<refusal> refused() const noexcept { return refused_; }
+  constexpr std::optional<refusal> refused() const noexcept {
+    if (refused_ == 0) return std::nullopt;
+    return static_cast<refusal>(refused_ - 1);
+  }
 
   friend constexpr bool operator==(const field_result&, const field_result&) = default;
 
  private:
   T value_{};
-  std::optional<refusal> refused_;
+  // 0 for an accepted field, else the refusal and 1: one byte to test.
+  std::uint8_t refused_ = 0;
 };
 
 }  // namespace console
