@@ -213,9 +213,13 @@ class output_file {
   /// call longer than 128 bytes may raise, when memory is exhausted.
   template <call_tag tag, class Form>
   const char* call(std::size_t size, Form form) {
-    if (const auto room = stream_.room_for(size)) {
+    // Kept here, so that the bytes formed, which might alias anything, do
+    // not make the stream be looked up again.
+    output_stream& stream = stream_;
+    output_stream::room room;
+    if (stream.room_for(size, room)) {
       form(room.bytes);
-      stream_.take(room, size, tag, counters_);
+      stream.take(room, size, tag, counters_);
     } else if (const char* refused = call_without_room(tag, size, form)) {
       return refused;
     }
@@ -269,7 +273,8 @@ template <class Form>
 const char* output_file::call_without_room(call_tag tag, std::size_t size, Form form) {
   // What is held goes first, with the counters before this call after it.
   if (const auto refused = stream_.hand_over(counters_)) return refused_at(*refused);
-  if (const auto room = stream_.room_for(size)) {
+  output_stream::room room;
+  if (stream_.room_for(size, room)) {
     form(room.bytes);
     stream_.take(room, size, tag, counters_);
     return nullptr;

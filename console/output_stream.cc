@@ -7,17 +7,14 @@ output_stream::output_stream(std::span<char> bytes, std::span<held_call> calls) 
       held_calls_(bytes.empty() || calls.empty() ? std::span<held_call>(own_call_) : calls),
       next_byte_(held_bytes_.data()),
       bytes_end_(held_bytes_.data() + held_bytes_.size()),
-      next_call_(held_calls_.data()),
       // A stream that holds nothing has no room for a call, and keeps its
       // one record for a call made alone.
-      calls_end_(held_bytes_.empty() ? held_calls_.data()
-                                     : held_calls_.data() + held_calls_.size()) {}
+      call_room_(held_bytes_.empty() ? 0 : held_calls_.size()) {}
 
 bool output_stream::write_alone(std::string_view block, std::uint8_t tag,
                                 const output_counters& before) noexcept {
   empty(before);
   held_calls_[0] = {static_cast<std::uint32_t>(block.size()), tag};
-  next_call_ = held_calls_.data() + 1;
   alone_ = true;
   if (!silent_) {
     std::size_t taken = 0;
@@ -98,7 +95,6 @@ void output_stream::empty(const output_counters& before) noexcept {
   before_[slot] = before;
   state_.store(slot, std::memory_order_release);
   next_byte_ = held_bytes_.data();
-  next_call_ = held_calls_.data();
   sent_ = 0;
   alone_ = false;
 }

@@ -69,19 +69,21 @@ class output_stream {
   virtual ~output_stream() = default;
 
   /// Room among the held bytes for one call: where to form it, so that it
-  /// costs no copy of its own.
+  /// costs no copy of its own, and the published state it follows.
   struct room {
-    char* bytes = nullptr;
-    explicit operator bool() const noexcept { return bytes != nullptr; }
+    char* bytes;
+    std::size_t state;
   };
 
-  /// Room for a call of `size` bytes; none when it does not fit now, or
-  /// when the stream holds nothing.
-  room room_for(std::size_t size) noexcept {
-    if (size > static_cast<std::size_t>(bytes_end_ - next_byte_) || next_call_ == calls_end_) {
-      return {};
+  /// Finds room for a call of `size` bytes; false when it does not fit now,
+  /// or when the stream holds nothing.
+  bool room_for(std::size_t size, room& at) noexcept {
+    const std::size_t state = state_.load(std::memory_order_relaxed);
+    if (size > static_cast<std::size_t>(bytes_end_ - next_byte_) || (state >> 1) == call_room_) {
+      return false;
     }
-    return {next_byte_};
+    at = {next_byte_, state};
+    return true;
   }
 
   /// Takes the call of `size` bytes formed at `at`, tagged `tag`. `before`
@@ -89,15 +91,13 @@ class output_stream {
   /// holds no other call.
   void take(const room& at, std::size_t size, std::uint8_t tag,
             const output_counters& before) noexcept {
-    held_call* record = next_call_;
-    std::size_t state = state_.load(std::memory_order_relaxed);
-    if (record == held_calls_.data()) {
+    std::size_t state = at.state;
+    if (state < 2) {  // no call is held: this one is the first
       state ^= 1;
       before_[state & 1] = before;
     }
-    *record = {static_cast<std::uint32_t>(size), tag};
+    held_calls_[state >> 1] = {static_cast<std::uint32_t>(size), tag};
     next_byte_ = at.bytes + size;
-    next_call_ = record + 1;
     // One more complete call, beside the same counters.
     state_.store(state + 2, std::memory_order_release);
   }
@@ -171,11 +171,11 @@ class output_stream {
   // a call made alone.
   char no_bytes_[1]{};
   held_call own_call_[1]{};
-  // Where the next call's bytes and record go, and where the storage ends.
+  // Where the next call's bytes go, and where the storage ends; how many
+  // calls it holds at most (none for a stream that holds nothing).
   char* next_byte_;
   char* bytes_end_;
-  held_call* next_call_;
-  held_call* calls_end_;
+  std::size_t call_room_;
   // The held calls are published with the counters before them: the count
   // of complete calls, and which of `before_` goes with them, in one word,
   // so that a signal handler reads the two together.
