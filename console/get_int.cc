@@ -339,9 +339,9 @@ std::optional<accepted_field> accepted_at_hand(std::span<const unsigned char> ru
       if (value > largest_value) return std::nullopt;
     }
   }
-  // Loading would go on with a delimiter after the decimal part and with an
-  // exponent mark: such a field is not this one.
-  if (*at == '#' || *at == ':' || *at == 'E' || *at == 'e') return std::nullopt;
+  // Loading stops where these steps stopped: after the decimal part it goes
+  // on only into a based part or an exponent, after a based part only into
+  // an exponent, and after an exponent not at all.
   const auto length = static_cast<std::size_t>(at - run.data());
   if (length > field_size) return std::nullopt;
   if (negative ? value > 2147483648U : value > 2147483647U) return std::nullopt;
