@@ -98,7 +98,20 @@ void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t b
   };
   const auto radix = static_cast<std::uint32_t>(base);
   if (radix == 10) {
-    push_digits(10);  // a constant divisor, which costs no division
+    // Two digits at a time, from a table of the hundred pairs, with a
+    // constant divisor, which costs no division.
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    while (magnitude >= 10) {
+      const std::uint32_t pair = magnitude % 100 * 2;
+      magnitude /= 100;
+      push(pairs[pair + 1]);
+      push(pairs[pair]);
+    }
+    // What is left is one digit, or a leading zero of the last pair.
+    if (magnitude != 0 || first == field.end()) push(static_cast<char>('0' + magnitude));
   } else {
     push('#');
     push_digits(radix);
