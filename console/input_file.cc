@@ -23,6 +23,19 @@ bool continues_word(int c, int last) {
   return in_class(c, word_continuation) && !(c == '_' && last == '_');
 }
 
+/// Every code as a word stores it when it may continue a word (in its word
+/// capital), and 0, which no word continues with, for every other: one
+/// look-up a character.
+constexpr std::array<unsigned char, 256> word_characters = [] {
+  std::array<unsigned char, 256> table{};
+  for (int c = 1; c < 256; ++c) {
+    if (in_class(c, word_continuation)) {
+      table[static_cast<std::size_t>(c)] = static_cast<unsigned char>(word_capital(c));
+    }
+  }
+  return table;
+}();
+
 /// The rest of a word begun in `word`, when it ends among the characters at
 /// hand and fits: stored in capitals and taken, the character after it left
 /// unread. Otherwise nothing is stored or taken, and false.
@@ -31,13 +44,13 @@ bool take_word_at_hand(input_file& file, field_buffer& word) {
   const std::size_t begun = word.size();
   int last = word.last();
   for (std::size_t length = 0; length < run.size(); ++length) {
-    const int c = run[length];
-    if (!continues_word(c, last)) {
+    const int stored = word_characters[run[length]];
+    if (stored == 0 || (stored == '_' && last == '_')) {
       file.take(length);
       return true;
     }
-    if (!word.store_char(word_capital(c))) break;
-    last = c;
+    if (!word.store_char(stored)) break;
+    last = stored;
   }
   word.keep(begun);
   return false;
