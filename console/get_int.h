@@ -4,6 +4,9 @@
 // single underscores, a based part between two equal delimiters (# or :) and
 // an exponent; the character after it stays unread. Scanning then accepts or
 // refuses what was loaded, and everything loaded stays consumed either way.
+// A field that lies whole among the characters at hand is read there, and
+// one that loading and scanning would accept is read in one pass, with the
+// same outcome.
 #pragma once
 
 #include <cstdint>

@@ -9,8 +9,8 @@
 // and a `put_line` (text and line feed together) are one call each; a
 // character, each line feed of `new_line` and each blank after a name are
 // one-character calls. A refused call raises `device_error` with that call's
-// message, the counters as they were at that call, and what the device took
-// before it stays written.
+// message, and leaves the counters as they were at that call; what the
+// device took before it stays written.
 //
 // Each call is tagged with what it is (`call_tag`): the message of its
 // refusal and what it does to the counters. The counters move by those
@@ -209,8 +209,8 @@ class output_file {
 
   /// One write call of `size` bytes, which `form` puts at the address it is
   /// given, in the stream's room when it has room. Returns the message of a
-  /// refusal, the counters then as they were at the refused call. Only a
-  /// call longer than 128 bytes may raise, when memory is exhausted.
+  /// refusal, after which the counters are as they were at the refused call.
+  /// Only a call longer than 128 bytes may raise, when memory is exhausted.
   template <call_tag tag, class Form>
   const char* call(std::size_t size, Form form) {
     // Kept here, so that the bytes formed, which might alias anything, do

@@ -26,7 +26,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -120,14 +119,16 @@ class output_stream {
   /// Whether the stream holds calls between hand-overs.
   bool holds() const noexcept { return !held_bytes_.empty(); }
 
-  // For signal handlers: async-signal-safe, and meant for a process that is
-  // ending.
-
   /// The complete calls held, and the counters before them.
+  /// Async-signal-safe.
   held_calls held() const noexcept {
     const std::size_t state = state_.load(std::memory_order_acquire);
     return {before_[state & 1], {held_calls_.data(), state >> 1}};
   }
+
+  // For signal handlers: async-signal-safe, and meant for a process that is
+  // ending.
+
   /// How far a put-out got: how many of the held calls are on the device,
   /// and whether the device refused the next.
   struct put_out {

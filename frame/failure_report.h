@@ -1,5 +1,5 @@
-// The way out of an unhandled failure: the finalisation (once), the report
-// on standard error and exit status 1.
+// The way out of an unhandled failure: standard output handed over, the
+// finalisation (once), the report on standard error and exit status 1.
 #pragma once
 
 #include <string_view>
@@ -12,10 +12,11 @@ namespace frame {
 /// leaving out carriage returns; a refused write is ignored.
 void to_stderr(std::string_view text) noexcept;
 
-/// Runs the finalisation unless it has run, writes the report of the failure
-/// (or of the program failure that replaced a failure inside the
-/// finalisation) and ends the process with status 1. Makes only
-/// async-signal-safe calls, so the fault handler comes here too.
+/// Unless the finalisation has run: hands over what standard output holds
+/// and runs the finalisation. Then writes the report of the failure, or of
+/// the refused write of standard output or the program failure that replaced
+/// it, and ends the process with status 1. Makes only async-signal-safe
+/// calls, so the fault handler comes here too.
 [[noreturn]] void unhandled_exception_terminate(const console::failure& occurrence) noexcept;
 
 /// The same for the failure being handled in a catch block: a failure of

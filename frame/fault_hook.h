@@ -2,9 +2,12 @@
 // overflow (SIGSEGV, SIGBUS) becomes the storage failure, an integer fault
 // (SIGFPE) the range failure and an illegal instruction (SIGILL) the program
 // failure; as no handler of the program takes them, each ends through the
-// failure report with exit status 1. The handler runs on a stack of its own,
-// so a stack overflow is reported too. Nothing here handles the interrupt key
-// or termination signals.
+// failure report with exit status 1. Before it, the writes that standard
+// output holds go out, up to the last complete one, whose unfinished line the
+// close ends (standard_files.h). The handler runs on a stack of its own, so a
+// stack overflow is reported too, and the termination signals wait until it
+// is done. The interrupt key and the termination signals are
+// termination_signals.h's.
 #pragma once
 
 namespace frame {

@@ -17,10 +17,11 @@ namespace frame {
 namespace {
 
 // Room for the writes standard output holds between two hand-overs: 64 KiB
-// of bytes, and a record for each of 4096 write calls, which the dialogue
-// fills at about the same time (a valid date writes 106 bytes in 11 calls).
-constexpr std::size_t held_bytes = 64 * 1024;
-constexpr std::size_t held_calls = 4096;
+// of bytes, and a record of 8 bytes for each of 8192 write calls, so that the
+// dialogue fills the bytes first (a valid date writes 106 bytes in 11 calls,
+// an error line and its "try again" more in fewer).
+constexpr std::size_t held_byte_room = 64 * 1024;
+constexpr std::size_t held_call_room = 8192;
 
 // The records of the three standard files and their streams, in the order of
 // their set-up. Standard error is written straight to its descriptor; standard
@@ -30,8 +31,8 @@ struct standard_files {
   console::output_file standard_error{error_stream};
   console::fd_input_stream input_stream{STDIN_FILENO};
   console::input_file standard_input{input_stream};
-  std::array<char, held_bytes> output_bytes;
-  std::array<console::held_call, held_calls> output_calls;
+  std::array<char, held_byte_room> output_bytes;
+  std::array<console::held_call, held_call_room> output_calls;
   console::fd_output_stream output_stream{STDOUT_FILENO, output_bytes, output_calls};
   console::output_file standard_output{output_stream};
 };
