@@ -23,36 +23,32 @@ bool is_terminal(int fd) noexcept {
 
 }  // namespace
 
+fd_output_stream::device_kind fd_output_stream::kind_of(int fd) noexcept {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return device_kind::seen;
+  if (S_ISREG(status.st_mode)) return device_kind::file;
+  if (S_ISCHR(status.st_mode)) return is_terminal(fd) ? device_kind::seen : device_kind::file;
+  if (S_ISFIFO(status.st_mode)) {
+    // A pipe in packet mode makes each write a message of its own.
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags != -1 && (flags & O_DIRECT) == 0 ? device_kind::channel : device_kind::seen;
+  }
+  if (S_ISSOCK(status.st_mode)) {
+    int type = 0;
+    socklen_t length = sizeof type;
+    const bool stream =
+        ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+    return stream ? device_kind::channel : device_kind::seen;
+  }
+  return device_kind::seen;
+}
+
 fd_output_stream::fd_output_stream(int fd, device_write call) noexcept
     : fd_output_stream(fd, device_kind::seen, {}, {}, call) {}
 
 fd_output_stream::fd_output_stream(int fd, std::span<char> bytes, std::span<held_call> calls,
                                    device_write call) noexcept
-    : fd_output_stream(
-          fd,
-          [fd] {
-            struct stat status {};
-            if (::fstat(fd, &status) != 0) return device_kind::seen;
-            if (S_ISREG(status.st_mode)) return device_kind::file;
-            if (S_ISCHR(status.st_mode)) {
-              return is_terminal(fd) ? device_kind::seen : device_kind::file;
-            }
-            if (S_ISFIFO(status.st_mode)) {
-              const int flags = ::fcntl(fd, F_GETFL);
-              return flags != -1 && (flags & O_DIRECT) == 0 ? device_kind::channel
-                                                            : device_kind::seen;
-            }
-            if (S_ISSOCK(status.st_mode)) {
-              int type = 0;
-              socklen_t length = sizeof type;
-              return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 &&
-                             type == SOCK_STREAM
-                         ? device_kind::channel
-                         : device_kind::seen;
-            }
-            return device_kind::seen;
-          }(),
-          bytes, calls, call) {}
+    : fd_output_stream(fd, kind_of(fd), bytes, calls, call) {}
 
 fd_output_stream::fd_output_stream(int fd, device_kind kind, std::span<char> bytes,
                                    std::span<held_call> calls, device_write call) noexcept

@@ -69,6 +69,8 @@ class fd_output_stream final : public output_stream {
 
   fd_output_stream(int fd, device_kind kind, std::span<char> bytes, std::span<held_call> calls,
                    device_write call) noexcept;
+  /// What the device behind `fd` is, for a stream that would hold.
+  static device_kind kind_of(int fd) noexcept;
 
   delivery deliver(const char* data, std::size_t size, std::size_t& taken,
                    bool at_once) noexcept override;
