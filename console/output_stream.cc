@@ -13,7 +13,7 @@ output_stream::output_stream(std::span<char> bytes, std::span<held_call> calls) 
 
 bool output_stream::write_alone(std::string_view block, std::uint8_t tag,
                                 const output_counters& before) noexcept {
-  empty(before);
+  drop(before);
   held_calls_[0] = {static_cast<std::uint32_t>(block.size()), tag};
   alone_ = true;
   if (!silent_) {
@@ -86,13 +86,9 @@ output_stream::put_out output_stream::put_out_at_once() noexcept {
 void output_stream::drop(const output_counters& left) noexcept {
   // A signal handler reads the records below the published count, with the
   // counters published beside them; so the counters that go with no record
-  // are in place before the records go.
-  empty(left);
-}
-
-void output_stream::empty(const output_counters& before) noexcept {
+  // are in place, in the other slot, before the records go.
   const std::size_t slot = (state_.load(std::memory_order_relaxed) & 1) ^ 1;
-  before_[slot] = before;
+  before_[slot] = left;
   state_.store(slot, std::memory_order_release);
   next_byte_ = held_bytes_.data();
   sent_ = 0;

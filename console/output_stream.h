@@ -163,9 +163,6 @@ class output_stream {
   /// Offers the held calls to the device, waiting for it or not.
   put_out put_out_held(bool at_once) noexcept;
 
-  /// Empties the storage, the counters before it `before`.
-  void empty(const output_counters& before) noexcept;
-
   std::span<char> held_bytes_;
   std::span<held_call> held_calls_;
   // The storage of a stream that holds nothing: no bytes, and the record of
