@@ -540,14 +540,23 @@ std::optional<console::device_error> logged_step(void* context) noexcept {
   return std::nullopt;
 }
 
+/// A stream over a pipe that the test writes to, with the logged step
+/// before each of its reads.
+struct stepped_pipe {
+  stepped_pipe() { stream.set_before_read({&logged_step, &log}); }
+  pipe_pair p;
+  console::fd_input_stream stream{p.read_end.get(), scripted_read};
+  before_read_log log;
+};
+
 // The step runs before each read(2), the one that finds the end included,
 // and never once the end is known, when no read is made.
 TEST_F(FdInputStreamRead, StepRunsBeforeEveryRead) {
   // A pipe whose writer leaves the line in two reads.
-  pipe_pair p;
-  console::fd_input_stream stream(p.read_end.get(), scripted_read);
-  before_read_log log;
-  stream.set_before_read({&logged_step, &log});
+  stepped_pipe piped;
+  pipe_pair& p = piped.p;
+  console::fd_input_stream& stream = piped.stream;
+  const before_read_log& log = piped.log;
   write_all(p.write_end.get(), "12 ");
   EXPECT_EQ(stream.read(), '1');
   EXPECT_EQ(log.reads_before, (std::vector<std::size_t>{0}));
@@ -563,10 +572,10 @@ TEST_F(FdInputStreamRead, StepRunsBeforeEveryRead) {
 // A carriage return that ends what one read gave is decided by the next
 // read, and that read too waits: the step runs before it.
 TEST_F(FdInputStreamRead, StepRunsBeforeTheLookAfterACarriageReturn) {
-  pipe_pair p;
-  console::fd_input_stream stream(p.read_end.get(), scripted_read);
-  before_read_log log;
-  stream.set_before_read({&logged_step, &log});
+  stepped_pipe piped;
+  pipe_pair& p = piped.p;
+  console::fd_input_stream& stream = piped.stream;
+  const before_read_log& log = piped.log;
   write_all(p.write_end.get(), "x\r");
   EXPECT_EQ(stream.read(), 'x');
   std::thread writer([&] {

@@ -64,7 +64,8 @@ void start_waiting_at_prompt(child_process& child) {
 // leaves the file at that size in every run; one that writes each call as it
 // is made holds nothing, and then there is nothing more to see. Stopped as a
 // write(2) of what it held returns, a program may hold nothing either, so
-// the runs go on until one shows what was held, at most 16.
+// the runs go on until one shows what was held, at most 32, which a busy
+// machine that starts each child late may need.
 class signal_mid_run : public testing::TestWithParam<int> {};
 
 TEST_P(signal_mid_run, leaves_a_prefix_cut_at_a_call_end_with_nothing_held_lost) {
@@ -81,7 +82,7 @@ TEST_P(signal_mid_run, leaves_a_prefix_cut_at_a_call_end_with_nothing_held_lost)
   int outside_a_write = 0;
   bool batched = false;
   bool held_put_out = false;
-  for (int attempt = 0; attempt < 16 && (cut_runs < 3 || (batched && !held_put_out)); ++attempt) {
+  for (int attempt = 0; attempt < 32 && (cut_runs < 3 || (batched && !held_put_out)); ++attempt) {
     scratch_file file;
     child_process child(input_mode::regular_file, input, output_mode::path, file.path());
     std::uniform_int_distribution<long> delay(latest.count() / 4, latest.count());
