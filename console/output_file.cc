@@ -74,7 +74,7 @@ void output_file::make_room_on_the_line(std::size_t length) {
   if (length > static_cast<std::size_t>(line_length_)) {
     throw layout_error("put_item: field longer than the line");
   }
-  if (counters_.col + static_cast<std::int32_t>(length) > line_length_ + 1) new_line(1);
+  if (col() + static_cast<std::int64_t>(length) > std::int64_t{line_length_} + 1) new_line(1);
 }
 
 void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t base) {

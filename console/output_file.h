@@ -56,7 +56,7 @@ class output_file {
   /// One character.
   void put(char c) {
     check_writable();
-    if (line_length_ != 0 && counters_.col > line_length_) new_line(1);
+    if (line_length_ != 0 && col() > line_length_) new_line(1);
     raise_if(call<character>(1, [c](char* at) { *at = c; }));
   }
   /// The string's characters; nothing for an empty string.
@@ -72,7 +72,7 @@ class output_file {
     if (line_length_ != 0) return put_line_bounded(s);
     // The text and its line feed are one call, with the form feed when the
     // line fills a bounded page.
-    const bool page_ends = page_length_ != 0 && advanced(counters_.line) > page_length_;
+    const bool page_ends = page_length_ != 0 && counters_.line + 1 > page_length_;
     const auto form = [s, page_ends](char* at) {
       std::memcpy(at, s.data(), s.size());
       at[s.size()] = '\n';
@@ -126,9 +126,9 @@ class output_file {
   /// Async-signal-safe.
   std::optional<device_error> stop_at_last_complete_call() noexcept;
 
-  std::int32_t col() const noexcept { return counters_.col; }
-  std::int32_t line() const noexcept { return counters_.line; }
-  std::int32_t page() const noexcept { return counters_.page; }
+  std::int32_t col() const noexcept { return given_out(counters_.col); }
+  std::int32_t line() const noexcept { return given_out(counters_.line); }
+  std::int32_t page() const noexcept { return given_out(counters_.page); }
   std::int32_t line_length() const noexcept { return line_length_; }
   std::int32_t page_length() const noexcept { return page_length_; }
 
@@ -162,24 +162,21 @@ class output_file {
   /// The message of a refused call.
   static const char* refusal_of(call_tag tag) noexcept;
 
-  // The counters stop at the largest count rather than overflow: a pipe may
-  // carry more lines than a count holds, and nothing but the bounded rules
-  // reads them.
-  static constexpr std::int32_t advanced(std::int32_t counter, std::size_t by = 1) noexcept {
-    // A counter is at least 1, and `by` is the length of a block in memory,
-    // so the sum fits 64 bits.
-    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
-    const std::uint64_t sum = static_cast<std::uint64_t>(counter) + by;
-    return static_cast<std::int32_t>(sum < largest ? sum : largest);
+  // A counter is given out stopped at the largest count rather than
+  // overflowed: a pipe may carry more lines than a count holds, and nothing
+  // but the bounded rules reads them.
+  static constexpr std::int32_t given_out(std::int64_t counter) noexcept {
+    constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(counter < largest ? counter : largest);
   }
 
   /// The counters as a call tagged `tag` is made, from those before it.
   constexpr output_counters effects_before(call_tag tag, output_counters c) const noexcept {
     if ((tag & moves_line) != 0) {
-      c.line = advanced(c.line);
+      ++c.line;
       if (page_length_ != 0 && c.line > page_length_) {
         c.line = 1;
-        c.page = advanced(c.page);
+        ++c.page;
       }
     }
     return c;
@@ -187,11 +184,11 @@ class output_file {
   /// The counters once a call of `size` bytes tagged `tag` is done, from
   /// those as it is made.
   static output_counters effects_after(call_tag tag, output_counters c, std::size_t size) noexcept {
-    if ((tag & moves_col) != 0) c.col = advanced(c.col, size);
-    if ((tag & ends_line) != 0) c.line = advanced(c.line);
+    if ((tag & moves_col) != 0) c.col += static_cast<std::int64_t>(size);
+    if ((tag & ends_line) != 0) ++c.line;
     if ((tag & ends_page) != 0) {
       c.line = 1;
-      c.page = advanced(c.page);
+      ++c.page;
     }
     if ((tag & resets_col) != 0) c.col = 1;
     return c;
@@ -218,7 +215,7 @@ class output_file {
     output_stream::room room;
     if (stream.room_for(size, room)) {
       form(room.bytes);
-      stream.take(room, size, tag, counters_);
+      stream.take(room, size, tag);
     } else if (const char* refused = call_without_room(tag, size, form)) {
       return refused;
     }
@@ -237,7 +234,7 @@ class output_file {
   /// the message of a refusal.
   template <call_tag tag>
   const char* write_line_end() noexcept {
-    const bool page_ends = page_length_ != 0 && advanced(counters_.line) > page_length_;
+    const bool page_ends = page_length_ != 0 && counters_.line + 1 > page_length_;
     if (!page_ends) return call<tag>(1, [](char* at) { *at = '\n'; });
     return write_line_and_page_end<tag>();
   }
@@ -275,7 +272,7 @@ const char* output_file::call_without_room(call_tag tag, std::size_t size, Form 
   output_stream::room room;
   if (stream_.room_for(size, room)) {
     form(room.bytes);
-    stream_.take(room, size, tag, counters_);
+    stream_.take(room, size, tag);
     return nullptr;
   }
   // On a stream that holds nothing, or too long for its storage, the call

@@ -9,7 +9,7 @@ output_stream::output_stream(std::span<char> bytes, std::span<held_call> calls) 
       bytes_end_(held_bytes_.data() + held_bytes_.size()),
       // A stream that holds nothing has no room for a call, and keeps its
       // one record for a call made alone.
-      call_room_(held_bytes_.empty() ? 0 : held_calls_.size()) {}
+      full_state_(held_bytes_.empty() ? 0 : held_calls_.size() << 1) {}
 
 bool output_stream::write_alone(std::string_view block, std::uint8_t tag,
                                 const output_counters& before) noexcept {

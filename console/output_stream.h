@@ -32,11 +32,13 @@
 
 namespace console {
 
-/// The column, line and page counters of an output file.
+/// The column, line and page counters of an output file. They are held in
+/// 64 bits, which no output can fill, so that a call only adds to them; the
+/// writer gives them out in 32 bits, where they stop at the largest count.
 struct output_counters {
-  std::int32_t col = 1;
-  std::int32_t line = 1;
-  std::int32_t page = 1;
+  std::int64_t col = 1;
+  std::int64_t line = 1;
+  std::int64_t page = 1;
 
   friend constexpr bool operator==(const output_counters&, const output_counters&) = default;
 };
@@ -78,27 +80,21 @@ class output_stream {
   /// or when the stream holds nothing.
   bool room_for(std::size_t size, room& at) noexcept {
     const std::size_t state = state_.load(std::memory_order_relaxed);
-    if (size > static_cast<std::size_t>(bytes_end_ - next_byte_) || (state >> 1) == call_room_) {
+    if (size > static_cast<std::size_t>(bytes_end_ - next_byte_) || state >= full_state_) {
       return false;
     }
     at = {next_byte_, state};
     return true;
   }
 
-  /// Takes the call of `size` bytes formed at `at`, tagged `tag`. `before`
-  /// are the writer's counters before it, which the stream keeps when it
-  /// holds no other call.
-  void take(const room& at, std::size_t size, std::uint8_t tag,
-            const output_counters& before) noexcept {
-    std::size_t state = at.state;
-    if (state < 2) {  // no call is held: this one is the first
-      state ^= 1;
-      before_[state & 1] = before;
-    }
-    held_calls_[state >> 1] = {static_cast<std::uint32_t>(size), tag};
+  /// Takes the call of `size` bytes formed at `at`, tagged `tag`. The
+  /// counters before it, when it is the first held call, are those the last
+  /// drop left.
+  void take(const room& at, std::size_t size, std::uint8_t tag) noexcept {
+    held_calls_[at.state >> 1] = {static_cast<std::uint32_t>(size), tag};
     next_byte_ = at.bytes + size;
     // One more complete call, beside the same counters.
-    state_.store(state + 2, std::memory_order_release);
+    state_.store(at.state + 2, std::memory_order_release);
   }
 
   /// Takes a call that goes to the device on its own: on a stream that holds
@@ -113,7 +109,8 @@ class output_stream {
   /// among the held calls, which stay held, as records, until `drop`.
   std::optional<std::size_t> hand_over(const output_counters& left) noexcept;
 
-  /// Forgets every held call; `left` are the writer's counters now.
+  /// Forgets every held call; `left` are the writer's counters now, and so
+  /// those before the next call held.
   void drop(const output_counters& left) noexcept;
 
   /// Whether the stream holds calls between hand-overs.
@@ -169,11 +166,12 @@ class output_stream {
   // a call made alone.
   char no_bytes_[1]{};
   held_call own_call_[1]{};
-  // Where the next call's bytes go, and where the storage ends; how many
-  // calls it holds at most (none for a stream that holds nothing).
+  // Where the next call's bytes go, and where the storage ends; the
+  // published state (below) once it holds as many calls as it has records
+  // for, which is 0 for a stream that holds nothing.
   char* next_byte_;
   char* bytes_end_;
-  std::size_t call_room_;
+  std::size_t full_state_;
   // The held calls are published with the counters before them: the count
   // of complete calls, and which of `before_` goes with them, in one word,
   // so that a signal handler reads the two together.
