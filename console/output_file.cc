@@ -26,6 +26,7 @@ output_file::output_file(output_stream& stream, file_mode mode, std::int32_t lin
     : stream_(stream),
       mode_(mode),
       writable_(mode != file_mode::input),
+      plain_(writable_ && line_length == 0 && page_length == 0),
       line_length_(line_length),
       page_length_(page_length) {}
 
@@ -155,6 +156,7 @@ std::optional<device_error> output_file::close() noexcept {
   }
   open_ = false;
   writable_ = false;
+  plain_ = false;
   return refused;
 }
 

@@ -55,24 +55,30 @@ class output_file {
 
   /// One character.
   void put(char c) {
-    check_writable();
-    if (line_length_ != 0 && col() > line_length_) new_line(1);
+    if (!plain_) {
+      check_writable();
+      if (line_length_ != 0 && col() > line_length_) new_line(1);
+    }
     raise_if(call<character>(1, [c](char* at) { *at = c; }));
   }
   /// The string's characters; nothing for an empty string.
   void put(std::string_view s) {
-    check_writable();
+    if (!plain_) {
+      check_writable();
+      if (line_length_ != 0) return put_each(s);
+    }
     if (s.empty()) return;
-    if (line_length_ != 0) return put_each(s);
     raise_if(call<string>(s.size(), [s](char* at) { std::memcpy(at, s.data(), s.size()); }));
   }
   /// The string and one line end.
   void put_line(std::string_view s) {
-    check_writable();
-    if (line_length_ != 0) return put_line_bounded(s);
+    if (!plain_) {
+      check_writable();
+      if (line_length_ != 0) return put_line_bounded(s);
+    }
     // The text and its line feed are one call, with the form feed when the
     // line fills a bounded page.
-    const bool page_ends = page_length_ != 0 && counters_.line + 1 > page_length_;
+    const bool page_ends = !plain_ && page_length_ != 0 && counters_.line + 1 > page_length_;
     const auto form = [s, page_ends](char* at) {
       std::memcpy(at, s.data(), s.size());
       at[s.size()] = '\n';
@@ -96,8 +102,10 @@ class output_file {
   /// line it goes to the next line rather than be split, and a field longer
   /// than the line is a `layout_error`.
   void put_item(std::string_view field) {
-    check_writable();
-    if (line_length_ != 0) make_room_on_the_line(field.size());
+    if (!plain_) {
+      check_writable();
+      if (line_length_ != 0) make_room_on_the_line(field.size());
+    }
     put(field);
   }
 
@@ -260,6 +268,9 @@ class output_file {
   file_mode mode_;
   bool open_ = true;
   bool writable_;
+  // Open for output, and bounded by neither a line nor a page length: then
+  // a request is its calls alone, with nothing to check before them.
+  bool plain_;
   output_counters counters_;
   std::int32_t line_length_;
   std::int32_t page_length_;
