@@ -36,26 +36,6 @@ constexpr std::array<unsigned char, 256> word_characters = [] {
   return table;
 }();
 
-/// The rest of a word begun in `word`, when it ends among the characters at
-/// hand and fits: stored in capitals and taken, the character after it left
-/// unread. Otherwise nothing is stored or taken, and false.
-bool take_word_at_hand(input_file& file, field_buffer& word) {
-  const auto run = file.at_hand();
-  const std::size_t begun = word.size();
-  int last = word.last();
-  for (std::size_t length = 0; length < run.size(); ++length) {
-    const int stored = word_characters[run[length]];
-    if (stored == 0 || (stored == '_' && last == '_')) {
-      file.take(length);
-      return true;
-    }
-    if (!word.store_char(stored)) break;
-    last = stored;
-  }
-  word.keep(begun);
-  return false;
-}
-
 }  // namespace
 
 input_file::input_file(input_stream& stream, file_mode mode) noexcept
@@ -128,8 +108,32 @@ void input_file::skip_line(std::int32_t spacing) {
   }
 }
 
+std::string_view input_file::word_at_hand(std::size_t longest) const noexcept {
+  const auto run = at_hand();
+  if (run.empty() || !is_letter(run[0])) return {};
+  // The run is searched for the word's end up to one character past the
+  // longest word, the most that can tell a longer word.
+  const std::size_t searched = std::min(run.size(), longest + 1);
+  int last = run[0];
+  for (std::size_t length = 1; length < searched; ++length) {
+    const int stored = word_characters[run[length]];
+    if (stored == 0 || (stored == '_' && last == '_')) {
+      return {reinterpret_cast<const char*>(run.data()), length};
+    }
+    last = stored;
+  }
+  return {};
+}
+
 field_result<std::size_t> input_file::get_enum_lit(std::span<char> buffer) {
   field_buffer word(buffer);
+  if (skip_at_hand()) {
+    if (const auto whole = word_at_hand(buffer.size()); !whole.empty()) {
+      for (const char c : whole) word.store_char(word_characters[static_cast<unsigned char>(c)]);
+      take(whole.size());
+      return word.size();
+    }
+  }
   const int c = take_after_skip();
   if (c == '\'') {
     if (!word.store_char(c)) return refusal::data;
@@ -147,7 +151,6 @@ field_result<std::size_t> input_file::get_enum_lit(std::span<char> buffer) {
     if (!word.store_char(closing)) return refusal::data;
   } else if (is_letter(c)) {
     if (!word.store_char(word_capital(c))) return refusal::data;
-    if (take_word_at_hand(*this, word)) return word.size();
     for (;;) {
       const int next = getc();
       if (next == end_of_input) break;

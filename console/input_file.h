@@ -79,6 +79,11 @@ class input_file {
   void load_skip();
   /// `load_skip` and then `getc`: the first character of a field, read.
   int take_after_skip();
+  /// The word that the characters at hand begin with, as typed, when it
+  /// ends among them and is at most `longest` characters long: the one that
+  /// `get_enum_lit` with a buffer of `longest` would store, in capitals, and
+  /// take. Nothing is taken; an empty view for any other field.
+  std::string_view word_at_hand(std::size_t longest) const noexcept;
   /// `load_skip` over the characters at hand, without a read for each: true
   /// when the field's first character is at hand then, not yet taken; false
   /// when the skipping must go on from the file.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 #include "console/current_files.h"
 #include "console/enumeration_names.h"
@@ -23,11 +24,20 @@ void put(month_type item, std::int32_t width, console::type_set set) {
 }
 
 console::field_result<month_type> get() {
-  std::array<char, word_size> word{};
-  const auto length = console::current_input().get_enum_lit(word);
-  if (!length.accepted()) return console::refusal::data;
-  const auto found = console::value_enumeration_8(month_names, month_starts, last_month,
-                                                  {word.data(), length.value()});
+  auto& file = console::current_input();
+  // A word whole at hand is looked up where it lies, and taken: the lookup
+  // compares in capitals, so it needs no copy in the word reader's.
+  std::string_view word;
+  std::array<char, word_size> stored{};
+  if (file.skip_at_hand()) word = file.word_at_hand(word_size);
+  if (!word.empty()) {
+    file.take(word.size());
+  } else {
+    const auto length = file.get_enum_lit(stored);
+    if (!length.accepted()) return console::refusal::data;
+    word = {stored.data(), length.value()};
+  }
+  const auto found = console::value_enumeration_8(month_names, month_starts, last_month, word);
   if (!found.accepted()) return console::refusal::data;
   return static_cast<month_type>(found.value());
 }

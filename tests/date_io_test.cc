@@ -512,6 +512,14 @@ TEST_F(MonthIoGet, NamesAndRefusedWords) {
       {"septembers ", std::nullopt, " "},
       {"septemberxy ", std::nullopt, "y "},
       {"january2000 ", std::nullopt, "0 "},
+      {"SEPTEMBER_ ", std::nullopt, " "},
+      // where the word ends: the last name at the end of the input, at its
+      // longest, and the underscores and blanks that end it
+      {"JuLy", month::july, ""},
+      {"SEPTEMBER", month::september, ""},
+      {"june\tjuly", month::june, "\tjuly"},
+      {"may__x ", std::nullopt, "_x "},
+      {"may__", std::nullopt, "_"},
   };
   testing_support::for_each_run_length([&](std::size_t run_length) {
     for (const auto& c : cases) {
