@@ -22,9 +22,14 @@ bool equal_in_capitals(std::string_view word, std::string_view name) noexcept {
 field_result<std::int32_t> value_enumeration_8(std::string_view names,
                                                std::span<const std::uint8_t> starts,
                                                std::int32_t last, std::string_view word) {
-  const auto first = word.find_first_not_of(' ');
-  if (first == std::string_view::npos) return refusal::range;
-  word = word.substr(first, word.find_last_not_of(' ') + 1 - first);
+  // A typed word has no spaces, so they are looked for only when it begins
+  // or ends with one.
+  if (word.empty()) return refusal::range;
+  if (word.front() == ' ' || word.back() == ' ') {
+    const auto first = word.find_first_not_of(' ');
+    if (first == std::string_view::npos) return refusal::range;
+    word = word.substr(first, word.find_last_not_of(' ') + 1 - first);
+  }
   // The word is compared in capitals as it goes, with no copy of it; only a
   // name as long as the word can be equal.
   const bool quoted = word.front() == '\'';

@@ -28,7 +28,7 @@ console::field_result<month_type> get() {
   // A word whole at hand is looked up where it lies, and taken: the lookup
   // compares in capitals, so it needs no copy in the word reader's.
   std::string_view word;
-  std::array<char, word_size> stored{};
+  std::array<char, word_size> stored;  // filled only as far as the word is read
   if (file.skip_at_hand()) word = file.word_at_hand(word_size);
   if (!word.empty()) {
     file.take(word.size());
