@@ -242,7 +242,7 @@ class output_file {
   /// the message of a refusal.
   template <call_tag tag>
   const char* write_line_end() noexcept {
-    const bool page_ends = page_length_ != 0 && counters_.line + 1 > page_length_;
+    const bool page_ends = !plain_ && page_length_ != 0 && counters_.line + 1 > page_length_;
     if (!page_ends) return call<tag>(1, [](char* at) { *at = '\n'; });
     return write_line_and_page_end<tag>();
   }
