@@ -6,8 +6,18 @@ namespace console {
 
 namespace {
 
+/// `word` without the spaces around it: empty when it is nothing else.
+std::string_view without_spaces(std::string_view word) noexcept {
+  // A typed word has no spaces, so they are looked for only when it begins
+  // or ends with one.
+  if (word.empty() || (word.front() != ' ' && word.back() != ' ')) return word;
+  const auto first = word.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return word.substr(first, word.find_last_not_of(' ') + 1 - first);
+}
+
 /// Whether `word` in lookup capitals is `name`, which is as long.
-bool equal_in_capitals(std::string_view word, std::string_view name) noexcept {
+bool equal_in_capitals(std::string_view word, const char* name) noexcept {
   for (std::size_t i = 0; i < word.size(); ++i) {
     if (lookup_capital(static_cast<unsigned char>(word[i])) !=
         static_cast<unsigned char>(name[i])) {
@@ -17,30 +27,45 @@ bool equal_in_capitals(std::string_view word, std::string_view name) noexcept {
   return true;
 }
 
+/// Whether `word` names `name`, which is as long: compared in capitals as it
+/// goes, with no copy of it, but for the quoted form, compared as it is.
+bool equal_to_name(std::string_view word, bool quoted, const char* name) noexcept {
+  return quoted ? word.compare(0, word.size(), name, word.size()) == 0
+                : equal_in_capitals(word, name);
+}
+
 }  // namespace
 
 field_result<std::int32_t> value_enumeration_8(std::string_view names,
                                                std::span<const std::uint8_t> starts,
                                                std::int32_t last, std::string_view word) {
-  // A typed word has no spaces, so they are looked for only when it begins
-  // or ends with one.
+  word = without_spaces(word);
   if (word.empty()) return refusal::range;
-  if (word.front() == ' ' || word.back() == ' ') {
-    const auto first = word.find_first_not_of(' ');
-    if (first == std::string_view::npos) return refusal::range;
-    word = word.substr(first, word.find_last_not_of(' ') + 1 - first);
-  }
-  // The word is compared in capitals as it goes, with no copy of it; only a
-  // name as long as the word can be equal.
+  // Only a name as long as the word can be equal.
   const bool quoted = word.front() == '\'';
   for (std::int32_t j = 0; j <= last; ++j) {
     const std::size_t first = starts[static_cast<std::size_t>(j)];
     if (starts[static_cast<std::size_t>(j) + 1] - first != word.size()) continue;
-    const char* name = names.data() + first - 1;
-    if (quoted ? word.compare(0, word.size(), name, word.size()) == 0
-               : equal_in_capitals(word, name)) {
-      return j;
-    }
+    if (equal_to_name(word, quoted, names.data() + first - 1)) return j;
+  }
+  return refusal::range;
+}
+
+field_result<std::int32_t> value_enumeration_8(std::string_view names,
+                                               std::span<const std::uint8_t> starts,
+                                               std::span<const std::uint8_t> by_length,
+                                               std::int32_t last, std::string_view word) {
+  word = without_spaces(word);
+  // No name of an 8-bit table is longer than 254 characters.
+  if (word.empty() || word.size() > 254) return refusal::range;
+  const bool quoted = word.front() == '\'';
+  const std::size_t end = by_length[word.size() + 1];
+  for (std::size_t k = by_length[word.size()]; k < end; ++k) {
+    // The names as long as the word stand in order of position.
+    const std::size_t j = by_length[256 + k];
+    if (static_cast<std::int32_t>(j) > last) break;
+    if (equal_to_name(word, quoted, names.data() + starts[j] - 1))
+      return static_cast<std::int32_t>(j);
   }
   return refusal::range;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/enumeration_names.h"
+
 namespace date_pack {
 
 /// The months in calendar order; a month is stored as its position 0..11.
@@ -26,6 +28,9 @@ inline constexpr std::string_view month_names =
 /// entry just past the last name.
 inline constexpr std::array<std::uint8_t, 13> month_starts{1,  8,  16, 21, 26, 29, 33,
                                                            37, 43, 52, 59, 67, 75};
+
+/// The months by the length of their names, for the name lookup.
+inline constexpr auto month_names_by_length = console::names_by_length(month_starts);
 
 /// The position of the last month, for the name lookup.
 inline constexpr std::int32_t last_month = 11;

@@ -45,14 +45,30 @@ constexpr outcome month(date_pack::month_type m) {
   return testing_support::value(static_cast<std::int32_t>(m));
 }
 
+/// The name lookup in a table by its names by length, which must find what
+/// the lookup that passes every name finds.
+template <std::size_t Entries>
+console::field_result<std::int32_t> looked_up(std::string_view names,
+                                              const std::array<std::uint8_t, Entries>& starts,
+                                              std::int32_t last, std::string_view word) {
+  const auto by_length = console::names_by_length(starts);
+  const auto found = console::value_enumeration_8(names, starts, by_length, last, word);
+  EXPECT_EQ(outcome_of([&] { return found; }),
+            outcome_of([&] { return console::value_enumeration_8(names, starts, last, word); }))
+      << "passing every name";
+  return found;
+}
+
+console::field_result<std::int32_t> month_named(std::string_view word) {
+  return looked_up(date_pack::month_names, date_pack::month_starts, date_pack::last_month, word);
+}
+
 /// The month reader's two steps: a word into a buffer of 9, then the lookup.
 console::field_result<std::int32_t> read_month(console::input_file& file) {
   std::array<char, 9> buffer{};
   const auto stored = file.get_enum_lit(buffer);
   if (!stored.accepted()) return console::refusal::data;
-  return console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
-                                      date_pack::last_month,
-                                      std::string_view(buffer.data(), stored.value()));
+  return month_named(std::string_view(buffer.data(), stored.value()));
 }
 
 /// The word `get_enum_lit` stores from `input` with a buffer of 9, which
@@ -225,7 +241,7 @@ struct upper_codes_table {
     for (std::size_t j = 0; j < starts.size(); ++j) starts[j] = static_cast<std::uint8_t>(j + 1);
   }
   console::field_result<std::int32_t> find(std::string_view word) const {
-    return console::value_enumeration_8(names, starts, 63, word);
+    return looked_up(names, starts, 63, word);
   }
 };
 
@@ -247,7 +263,7 @@ TEST(ValueEnumeration, AccentedWordFromTheReader) {
   memory_input_stream stream("\xE0\xE9t\xE9 ");
   const std::string word = stored_word(stream);
   EXPECT_EQ(word, "\xE0\xE9T\xE9");
-  EXPECT_EQ(console::value_enumeration_8(names, starts, 0, word), 0);
+  EXPECT_EQ(looked_up(names, starts, 0, word), 0);
 }
 
 struct lookup_row {
@@ -272,11 +288,7 @@ TEST(ValueEnumeration, MonthWords) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    EXPECT_EQ(outcome_of([&] {
-                return console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
-                                                    date_pack::last_month, row.word);
-              }),
-              row.expected);
+    EXPECT_EQ(outcome_of([&] { return month_named(row.word); }), row.expected);
   }
 }
 
@@ -289,12 +301,9 @@ TEST(ValueEnumeration, EveryMonthAndTheLastPosition) {
     std::string name(date_pack::month_names.substr(first - 1, next - first));
     SCOPED_TRACE(name);
     for (char& ch : name) ch = static_cast<char>(ch - 'A' + 'a');
-    EXPECT_EQ(console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
-                                           date_pack::last_month, name),
-              j);
+    EXPECT_EQ(month_named(name), j);
     if (j > 0) {
-      EXPECT_EQ(console::value_enumeration_8(date_pack::month_names, date_pack::month_starts, j - 1,
-                                             name),
+      EXPECT_EQ(looked_up(date_pack::month_names, date_pack::month_starts, j - 1, name),
                 console::refusal::range);
     }
   }
@@ -304,8 +313,8 @@ TEST(ValueEnumeration, EveryMonthAndTheLastPosition) {
 TEST(ValueEnumeration, QuotedFormKeepsItsCase) {
   const std::string_view names = "'A''a'";
   const std::array<std::uint8_t, 3> starts{1, 4, 7};
-  EXPECT_EQ(console::value_enumeration_8(names, starts, 1, "'a'"), 1);
-  EXPECT_EQ(console::value_enumeration_8(names, starts, 1, " 'A' "), 0);
+  EXPECT_EQ(looked_up(names, starts, 1, "'a'"), 1);
+  EXPECT_EQ(looked_up(names, starts, 1, " 'A' "), 0);
 }
 
 // An 8-bit table holds names of up to 254 characters (entries 1 and 255):
@@ -324,12 +333,45 @@ TEST(ValueEnumeration, TheLongestNameAnEightBitTableHolds) {
       {"one character more", longest + "Z", range_failure_out},
       {"one character less", longest.substr(1), range_failure_out},
       {"another last character", longest.substr(0, 253) + "Y", range_failure_out},
+      {"far longer than any 8-bit name", std::string(300, 'X'), range_failure_out},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    EXPECT_EQ(
-        outcome_of([&] { return console::value_enumeration_8(longest, starts, 0, row.word); }),
-        row.expected);
+    EXPECT_EQ(outcome_of([&] { return looked_up(longest, starts, 0, row.word); }), row.expected);
+  }
+}
+
+// A table whose names of one length stand apart, out of the order of their
+// lengths, one twice and one empty: the lookup by length finds the first of
+// the names equal to the word, up to the last position it is given.
+TEST(ValueEnumeration, NamesOfOneLengthApart) {
+  const std::string_view names = "BBAACCCCCCAABB";
+  // BB, A, (empty), ACC, CC, CC, AA, BB
+  const std::array<std::uint8_t, 9> starts{1, 3, 4, 4, 7, 9, 11, 13, 15};
+  struct row {
+    const char* what;
+    std::int32_t last;
+    std::string word;
+    outcome expected;
+  };
+  const row rows[] = {
+      {"the first name", 7, "bb", testing_support::value(0)},
+      {"a name between longer ones", 7, "a", testing_support::value(1)},
+      {"the longer name of its letter", 7, "acc", testing_support::value(3)},
+      {"the first of two equal names", 7, "cc", testing_support::value(4)},
+      {"a name after others as long", 7, "aa", testing_support::value(6)},
+      {"no name of that length", 7, "abcd", range_failure_out},
+      {"no name of that length with these letters", 7, "ab", range_failure_out},
+      {"an empty name is found by no word", 7, " ", range_failure_out},
+      {"a last position below the name", 5, "aa", range_failure_out},
+      {"a last position at the name", 6, "aa", testing_support::value(6)},
+      {"a last position below the second of two equal names", 4, "cc", testing_support::value(4)},
+      {"the last position the first name", 0, "bb", testing_support::value(0)},
+      {"the last position the first name, another word", 0, "cc", range_failure_out},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(outcome_of([&] { return looked_up(names, starts, r.last, r.word); }), r.expected);
   }
 }
 
