@@ -114,13 +114,14 @@ std::string_view input_file::word_at_hand(std::size_t longest) const noexcept {
   // The run is searched for the word's end up to one character past the
   // longest word, the most that can tell a longer word.
   const std::size_t searched = std::min(run.size(), longest + 1);
-  int last = run[0];
   for (std::size_t length = 1; length < searched; ++length) {
-    const int stored = word_characters[run[length]];
-    if (stored == 0 || (stored == '_' && last == '_')) {
+    // Letters and digits go on with one test; an underscore is the rare
+    // character that needs a look at the one before it.
+    const int c = run[length];
+    if (!in_class(c, char_class::letter | char_class::digit) &&
+        (c != '_' || run[length - 1] == '_')) {
       return {reinterpret_cast<const char*>(run.data()), length};
     }
-    last = stored;
   }
   return {};
 }
