@@ -18,9 +18,13 @@ std::string_view without_spaces(std::string_view word) noexcept {
 
 /// Whether `word` in lookup capitals is `name`, which is as long.
 bool equal_in_capitals(std::string_view word, const char* name) noexcept {
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (lookup_capital(static_cast<unsigned char>(word[i])) !=
-        static_cast<unsigned char>(name[i])) {
+  // Counted from the word's length up to its end at 0, so that the count's
+  // step is the loop's test.
+  const char* word_end = word.data() + word.size();
+  const char* name_end = name + word.size();
+  for (auto i = -static_cast<std::ptrdiff_t>(word.size()); i != 0; ++i) {
+    if (lookup_capital(static_cast<unsigned char>(word_end[i])) !=
+        static_cast<unsigned char>(name_end[i])) {
       return false;
     }
   }
