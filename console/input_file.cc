@@ -111,26 +111,6 @@ void input_file::skip_line(std::int32_t spacing) {
   }
 }
 
-std::string_view input_file::word_at_hand(std::size_t longest) const noexcept {
-  const auto run = at_hand();
-  if (run.empty() || !is_letter(run[0])) return {};
-  // The run is searched for the word's end up to one character past the
-  // longest word, the most that can tell a longer word.
-  const std::size_t searched = std::min(run.size(), longest + 1);
-  // Counted up to the searched end at 0, so that the count's step is the
-  // loop's test.
-  const unsigned char* end = run.data() + searched;
-  for (auto i = 1 - static_cast<std::ptrdiff_t>(searched); i < 0; ++i) {
-    // Letters and digits go on with one test; an underscore is the rare
-    // character that needs a look at the one before it.
-    const int c = end[i];
-    if (!in_class(c, char_class::letter | char_class::digit) && (c != '_' || end[i - 1] == '_')) {
-      return {reinterpret_cast<const char*>(run.data()), searched - static_cast<std::size_t>(-i)};
-    }
-  }
-  return {};
-}
-
 field_result<std::size_t> input_file::get_enum_lit(std::span<char> buffer) {
   field_buffer word(buffer);
   if (skip_at_hand()) {

@@ -15,11 +15,13 @@
 // line-end test and a line skipped on a disk file look at without taking.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "console/character_classes.h"
 #include "console/field_result.h"
 #include "console/file_mode.h"
 #include "console/input_stream.h"
@@ -82,7 +84,8 @@ class input_file {
   /// The word that the characters at hand begin with, as typed, when it
   /// ends among them and is at most `longest` characters long: the one that
   /// `get_enum_lit` with a buffer of `longest` would store, in capitals, and
-  /// take. Nothing is taken; an empty view for any other field.
+  /// take. Nothing is taken; an empty view for any other field. Inline, so
+  /// that the month reader finds its word and looks it up with no call.
   std::string_view word_at_hand(std::size_t longest) const noexcept;
   /// `load_skip` over the characters at hand, without a read for each: true
   /// when the field's first character is at hand then, not yet taken; false
@@ -106,5 +109,25 @@ class input_file {
   bool open_ = true;
   bool readable_;  // open, and for input: what every read checks first
 };
+
+inline std::string_view input_file::word_at_hand(std::size_t longest) const noexcept {
+  const auto run = at_hand();
+  if (run.empty() || !is_letter(run[0])) return {};
+  // The run is searched for the word's end up to one character past the
+  // longest word, the most that can tell a longer word.
+  const std::size_t searched = std::min(run.size(), longest + 1);
+  // Counted up to the searched end at 0, so that the count's step is the
+  // loop's test.
+  const unsigned char* end = run.data() + searched;
+  for (auto i = 1 - static_cast<std::ptrdiff_t>(searched); i < 0; ++i) {
+    // Letters and digits go on with one test; an underscore is the rare
+    // character that needs a look at the one before it.
+    const int c = end[i];
+    if (!in_class(c, char_class::letter | char_class::digit) && (c != '_' || end[i - 1] == '_')) {
+      return {reinterpret_cast<const char*>(run.data()), searched - static_cast<std::size_t>(-i)};
+    }
+  }
+  return {};
+}
 
 }  // namespace console
