@@ -1,5 +1,7 @@
 #include "console/enumeration_names.h"
 
+#include <array>
+
 #include "console/letter_case.h"
 
 namespace console {
@@ -16,26 +18,35 @@ std::string_view without_spaces(std::string_view word) noexcept {
   return word.substr(first, word.find_last_not_of(' ') + 1 - first);
 }
 
-/// Whether `word` in lookup capitals is `name`, which is as long.
-bool equal_in_capitals(std::string_view word, const char* name) noexcept {
+/// Every code as it is: the "capitals" of the quoted form, which is
+/// compared as typed.
+constexpr std::array<unsigned char, 256> as_typed = [] {
+  std::array<unsigned char, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c) table[c] = static_cast<unsigned char>(c);
+  return table;
+}();
+
+/// The capitals that `word` is compared in: the lookup's, but for the quoted
+/// form, which is compared as it is.
+const unsigned char* capitals_of(std::string_view word) noexcept {
+  return word.front() == '\'' ? as_typed.data() : lookup_capitals.data();
+}
+
+/// Whether `word` in `capitals` is `name`, which is as long: compared as it
+/// goes, with no copy of it.
+bool equal_to_name(std::string_view word, const unsigned char* capitals,
+                   const char* name) noexcept {
   // Counted from the word's length up to its end at 0, so that the count's
   // step is the loop's test.
   const char* word_end = word.data() + word.size();
   const char* name_end = name + word.size();
   for (auto i = -static_cast<std::ptrdiff_t>(word.size()); i != 0; ++i) {
-    if (lookup_capital(static_cast<unsigned char>(word_end[i])) !=
+    if (capitals[static_cast<unsigned char>(word_end[i])] !=
         static_cast<unsigned char>(name_end[i])) {
       return false;
     }
   }
   return true;
-}
-
-/// Whether `word` names `name`, which is as long: compared in capitals as it
-/// goes, with no copy of it, but for the quoted form, compared as it is.
-bool equal_to_name(std::string_view word, bool quoted, const char* name) noexcept {
-  return quoted ? word.compare(0, word.size(), name, word.size()) == 0
-                : equal_in_capitals(word, name);
 }
 
 }  // namespace
@@ -46,11 +57,11 @@ field_result<std::int32_t> value_enumeration_8(std::string_view names,
   word = without_spaces(word);
   if (word.empty()) return refusal::range;
   // Only a name as long as the word can be equal.
-  const bool quoted = word.front() == '\'';
+  const unsigned char* capitals = capitals_of(word);
   for (std::int32_t j = 0; j <= last; ++j) {
     const std::size_t first = starts[static_cast<std::size_t>(j)];
     if (starts[static_cast<std::size_t>(j) + 1] - first != word.size()) continue;
-    if (equal_to_name(word, quoted, names.data() + first - 1)) return j;
+    if (equal_to_name(word, capitals, names.data() + first - 1)) return j;
   }
   return refusal::range;
 }
@@ -62,13 +73,13 @@ field_result<std::int32_t> value_enumeration_8(std::string_view names,
   word = without_spaces(word);
   // No name of an 8-bit table is longer than 254 characters.
   if (word.empty() || word.size() > 254) return refusal::range;
-  const bool quoted = word.front() == '\'';
+  const unsigned char* capitals = capitals_of(word);
   const std::size_t end = by_length[word.size() + 1];
   for (std::size_t k = by_length[word.size()]; k < end; ++k) {
     // The names as long as the word stand in order of position.
     const std::size_t j = by_length[256 + k];
     if (static_cast<std::int32_t>(j) > last) break;
-    if (equal_to_name(word, quoted, names.data() + starts[j] - 1))
+    if (equal_to_name(word, capitals, names.data() + starts[j] - 1))
       return static_cast<std::int32_t>(j);
   }
   return refusal::range;
