@@ -191,6 +191,29 @@ TEST(GetInt, Table) {
       {"nine digits, then an exponent", "100000000E1 ", value(1000000000), " "},
       {"nine digits, then a plus sign", "123456789+ ", value(123456789), "+ "},
 
+      // seventeen characters and eighteen: the longest field read where it
+      // lies at hand, and one more, whose digits go on past that
+      {"seventeen digits", "00000000000000042 ", value(42), " "},
+      {"eighteen digits", "000000000000000042 ", value(42), " "},
+      {"sign and sixteen digits", "-0000000000000042 ", value(-42), " "},
+      {"sign and seventeen digits", "-00000000000000042 ", value(-42), " "},
+      {"seventeen nines", "99999999999999999 ", range_failure_out, " "},
+      {"eighteen nines", "999999999999999999 ", range_failure_out, " "},
+      {"seventeen with underscores", "1_2_3_4_5_6_7_8_9 ", value(123456789), " "},
+      {"eighteen with underscores", "-1_2_3_4_5_6_7_8_9 ", value(-123456789), " "},
+      {"seventeen, based", "16#00000000000FF# ", value(255), " "},
+      {"eighteen, based", "16#000000000000FF# ", value(255), " "},
+      {"seventeen, based beyond 32 bits", "16#FFFFFFFFFFFFF# ", range_failure_out, " "},
+      {"seventeen, the closing delimiter last", "2#111111111111_1# ", value(8191), " "},
+      {"eighteen, the closing delimiter last", "2#1111111111111_1# ", value(16383), " "},
+      {"seventeen with an exponent", "000000000000002E9 ", value(2000000000), " "},
+      {"eighteen with an exponent", "0000000000000002E9 ", value(2000000000), " "},
+      {"seventeen, the exponent too large", "000000000000003E9 ", range_failure_out, " "},
+      {"seventeen, an exponent of zeros", "1E000000000000009 ", value(1000000000), " "},
+      {"seventeen, then a based part", "00000000000000016#F# ", value(15), " "},
+      {"seventeen, then an exponent", "00000000000000001E1 ", value(10), " "},
+      {"seventeen, then an underscore", "00000000000000001_ ", range_failure_out, " "},
+
       // the field of 255 characters
       {"255 zeros", repeated(255, '0') + " ", value(0), " "},
       {"254 zeros and 7", repeated(254, '0') + "7 ", value(7), " "},
