@@ -370,19 +370,13 @@ std::optional<accepted_field> accepted_at_hand(std::span<const unsigned char> ru
   return scanned(field.chars());
 }
 
-}  // namespace
-
-field_result<std::int32_t> get_int(input_file& file) {
-  // A field that ends among the characters at hand is read there, without a
-  // read or a copy for each character; its characters are taken once it has
-  // ended. One that runs past them has taken nothing, and is loaded from the
-  // file.
-  if (file.skip_at_hand()) {
-    const auto run = file.at_hand();
-    if (const auto accepted = accepted_at_hand(run)) {
-      file.take(accepted->length);
-      return accepted->value;
-    }
+/// The field loaded and scanned: from the characters at hand when it ends
+/// among them, else from the file. Out of line, as is get_int itself: then
+/// the pass over the characters at hand, which reads nearly every field,
+/// needs few registers, and saves few; inline, the loader's values and the
+/// caller's cost more saving than the calls do.
+[[gnu::noinline]] field_result<std::int32_t> loaded(input_file& file) {
+  if (const auto run = file.at_hand(); !run.empty()) {
     from_hand hand(run);
     counted_field field;
     loader(hand, field, run[0]).load_integer();
@@ -393,6 +387,22 @@ field_result<std::int32_t> get_int(input_file& file) {
     }
   }
   return loaded_from_file(file);
+}
+
+}  // namespace
+
+[[gnu::noinline]] field_result<std::int32_t> get_int(input_file& file) {
+  // A field that ends among the characters at hand is read there, without a
+  // read or a copy for each character; its characters are taken once it has
+  // ended. One that runs past them has taken nothing, and is loaded from the
+  // file.
+  if (file.skip_at_hand()) {
+    if (const auto accepted = accepted_at_hand(file.at_hand())) {
+      file.take(accepted->length);
+      return accepted->value;
+    }
+  }
+  return loaded(file);
 }
 
 }  // namespace console
