@@ -22,6 +22,9 @@ inline constexpr std::uint8_t extended_digit = 16;  // 0 to 9, A to F, a to f
 /// A to Z, a to z and the accented letters 192..255 but for 215 and 247.
 inline constexpr std::uint8_t letter = 32;
 inline constexpr std::uint8_t underscore = 64;
+/// The delimiters of a based part, # and :, and the exponent marks E and e:
+/// what may follow the digits of a numeral in an integer literal.
+inline constexpr std::uint8_t numeral_mark = 128;
 }  // namespace char_class
 
 inline constexpr std::array<std::uint8_t, 256> char_classes = [] {
@@ -37,6 +40,7 @@ inline constexpr std::array<std::uint8_t, 256> char_classes = [] {
       bits |= char_class::letter;
     }
     if (c == '_') bits |= char_class::underscore;
+    if (c == '#' || c == ':' || c == 'E' || c == 'e') bits |= char_class::numeral_mark;
     table[static_cast<std::size_t>(c)] = bits;
   }
   return table;
@@ -58,15 +62,20 @@ constexpr bool is_letter(int c) { return in_class(c, char_class::letter); }
 constexpr bool is_graphic(int c) { return (c >= 32 && c <= 126) || (c >= 128 && c <= 255); }
 
 /// The value of every code as an extended digit: 0..9, then A to F and a to
-/// f as 10..15; 16 for a code that is no extended digit. One look-up tells
-/// whether a code is a digit of a base, and its value.
+/// f as 10..15; `underscore_digit` for the underscore that may stand between
+/// digits, and `no_digit` for every other code. One look-up tells whether a
+/// code is a digit of a base and its value, or else whether the numeral may
+/// go on past it.
+inline constexpr std::uint8_t underscore_digit = 16;
+inline constexpr std::uint8_t no_digit = 17;
 inline constexpr std::array<std::uint8_t, 256> digit_values = [] {
   std::array<std::uint8_t, 256> table{};
   for (int c = 0; c < 256; ++c) {
-    std::uint8_t value = 16;
+    std::uint8_t value = no_digit;
     if (c >= '0' && c <= '9') value = static_cast<std::uint8_t>(c - '0');
     if (c >= 'A' && c <= 'F') value = static_cast<std::uint8_t>(c - 'A' + 10);
     if (c >= 'a' && c <= 'f') value = static_cast<std::uint8_t>(c - 'a' + 10);
+    if (c == '_') value = underscore_digit;
     table[static_cast<std::size_t>(c)] = value;
   }
   return table;

@@ -276,6 +276,36 @@ struct accepted_field {
   std::size_t length;
 };
 
+// The longest field read at hand: a sign and 16 characters. No numeral in it
+// has more than 17 digits of base 10 or 14 of a base up to 16, so none can
+// pass 64 bits however its digits are accumulated, and its range is checked
+// once the field has ended rather than at every digit. A longer field is
+// read by the loader and the scanner.
+constexpr std::size_t longest_at_hand = 17;
+
+/// Reads a numeral at `at`, before `end`, into `value`: digits below `base`
+/// with single underscores between them, up to the first character that can
+/// continue it neither way, where `at` is left. False when there is no
+/// numeral, and when it may go on past `end`. A digit of the literal that is
+/// not below the base ends the numeral where no delimiter can.
+bool numeral_at_hand(const unsigned char*& at, const unsigned char* end, std::uint64_t base,
+                     std::uint64_t& value) noexcept {
+  std::uint64_t digit = digit_values[*at];
+  if (digit >= base) return false;
+  value = 0;
+  for (;;) {
+    value = value * base + digit;
+    if (++at == end) return false;
+    digit = digit_values[*at];
+    if (digit < base) continue;
+    if (digit != underscore_digit) return true;
+    // The digit after it is read in its place.
+    if (++at == end) return false;
+    digit = digit_values[*at];
+    if (digit >= base) return false;
+  }
+}
+
 /// The field that `run` begins with, when it is a literal that loading and
 /// scanning would accept, and the character that ends it is at hand too: an
 /// optional sign, digits with single underscores, optionally a based part
@@ -285,67 +315,47 @@ struct accepted_field {
 /// the same one unread; scanning would give this value. Nothing, and
 /// nothing taken, for any other field, which the loader and the scanner then
 /// read as always.
-/// Reads a numeral at `at`, short of `end`, into `value`: digits of at most
-/// `Digits` values (10 for a decimal numeral, 16 for an extended one), in
-/// `base`, with single underscores between digits. False when there is
-/// none, when a digit is not below the base or the value goes out of range,
-/// and when the numeral may go on past `end`.
-template <unsigned Digits>
-bool numeral_at_hand(const unsigned char*& at, const unsigned char* end, std::uint64_t base,
-                     std::uint64_t& value) noexcept {
-  if (at == end) return false;
-  unsigned digit = digit_values[*at];
-  if (digit >= Digits) return false;
-  value = 0;
-  for (;;) {
-    if (digit >= base) return false;
-    value = value * base + digit;
-    if (value > largest_value || ++at == end) return false;
-    if (*at == '_') {
-      if (++at == end) return false;
-      digit = digit_values[*at];
-      if (digit >= Digits) return false;
-      continue;
-    }
-    digit = digit_values[*at];
-    if (digit >= Digits) return true;
-  }
-}
-
 std::optional<accepted_field> accepted_at_hand(std::span<const unsigned char> run) noexcept {
   const unsigned char* at = run.data();
-  const unsigned char* const end = at + run.size();
+  // A field that reaches the end of what is read here is left to the loader,
+  // whether the bytes at hand end there or it is too long.
+  const unsigned char* const end = at + std::min(run.size(), longest_at_hand + 1);
   const bool negative = *at == '-';
-  if (negative || *at == '+') ++at;
+  if ((negative || *at == '+') && ++at == end) return std::nullopt;
   std::uint64_t value = 0;
-  if (!numeral_at_hand<10>(at, end, 10, value)) return std::nullopt;
+  if (!numeral_at_hand(at, end, 10, value)) return std::nullopt;
   // The numeral ended at hand: `at` is on the character after it.
   std::uint64_t base = 10;
-  if (const int delimiter = *at; delimiter == '#' || delimiter == ':') {
-    if (value < 2 || value > 16) return std::nullopt;
-    base = value;
-    ++at;
-    if (!numeral_at_hand<16>(at, end, base, value) || *at != delimiter || ++at == end) {
-      return std::nullopt;
+  std::uint64_t exponent = 0;
+  if (in_class(*at, char_class::numeral_mark)) {
+    if (const int delimiter = *at; delimiter == '#' || delimiter == ':') {
+      if (value < 2 || value > 16) return std::nullopt;
+      base = value;
+      if (++at == end || !numeral_at_hand(at, end, base, value) || *at != delimiter ||
+          ++at == end) {
+        return std::nullopt;
+      }
     }
-  }
-  if (*at == 'E' || *at == 'e') {
-    if (++at == end) return std::nullopt;
-    if (*at == '+' && ++at == end) return std::nullopt;
-    std::uint64_t exponent = 0;
-    if (!numeral_at_hand<10>(at, end, 10, exponent)) return std::nullopt;
-    for (std::uint64_t i = 0; i < exponent && value != 0; ++i) {
-      value *= base;
-      if (value > largest_value) return std::nullopt;
+    if (*at == 'E' || *at == 'e') {
+      if (++at == end) return std::nullopt;
+      if (*at == '+' && ++at == end) return std::nullopt;
+      if (!numeral_at_hand(at, end, 10, exponent)) return std::nullopt;
     }
   }
   // Loading stops where these steps stopped: after the decimal part it goes
   // on only into a based part or an exponent, after a based part only into
   // an exponent, and after an exponent not at all.
-  const auto length = static_cast<std::size_t>(at - run.data());
-  if (length > field_size) return std::nullopt;
-  if (negative ? value > 2147483648U : value > 2147483647U) return std::nullopt;
+  //
+  // A value beyond the limit stays beyond it when multiplied, and one within
+  // it cannot pass 64 bits in one step.
+  const std::uint64_t limit = negative ? 2147483648U : 2147483647U;
+  if (value > limit) return std::nullopt;
+  for (std::uint64_t i = 0; i < exponent && value != 0; ++i) {
+    value *= base;
+    if (value > limit) return std::nullopt;
+  }
   const auto magnitude = static_cast<std::uint32_t>(value);
+  const auto length = static_cast<std::size_t>(at - run.data());
   return accepted_field{static_cast<std::int32_t>(negative ? 0U - magnitude : magnitude), length};
 }
 
@@ -360,19 +370,13 @@ std::optional<accepted_field> accepted_at_hand(std::span<const unsigned char> ru
   return scanned(field.chars());
 }
 
-}  // namespace
-
-field_result<std::int32_t> get_int(input_file& file) {
-  // A field that ends among the characters at hand is read there, without a
-  // read or a copy for each character; its characters are taken once it has
-  // ended. One that runs past them has taken nothing, and is loaded from the
-  // file.
-  if (file.skip_at_hand()) {
-    const auto run = file.at_hand();
-    if (const auto accepted = accepted_at_hand(run)) {
-      file.take(accepted->length);
-      return accepted->value;
-    }
+/// The field loaded and scanned: from the characters at hand when it ends
+/// among them, else from the file. Out of line, as is get_int itself: then
+/// the pass over the characters at hand, which reads nearly every field,
+/// needs few registers, and saves few; inline, the loader's values and the
+/// caller's cost more saving than the calls do.
+[[gnu::noinline]] field_result<std::int32_t> loaded(input_file& file) {
+  if (const auto run = file.at_hand(); !run.empty()) {
     from_hand hand(run);
     counted_field field;
     loader(hand, field, run[0]).load_integer();
@@ -383,6 +387,22 @@ field_result<std::int32_t> get_int(input_file& file) {
     }
   }
   return loaded_from_file(file);
+}
+
+}  // namespace
+
+[[gnu::noinline]] field_result<std::int32_t> get_int(input_file& file) {
+  // A field that ends among the characters at hand is read there, without a
+  // read or a copy for each character; its characters are taken once it has
+  // ended. One that runs past them has taken nothing, and is loaded from the
+  // file.
+  if (file.skip_at_hand()) {
+    if (const auto accepted = accepted_at_hand(file.at_hand())) {
+      file.take(accepted->length);
+      return accepted->value;
+    }
+  }
+  return loaded(file);
 }
 
 }  // namespace console
