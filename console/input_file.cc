@@ -60,13 +60,11 @@ void input_file::refuse_push_back() { throw device_error("ungetc: push-back refu
 
 bool input_file::skip_at_hand() noexcept {
   const auto run = at_hand();
-  // Counted up to the run's end at 0, so that the count's step is the
-  // loop's test.
-  const unsigned char* end = run.data() + run.size();
-  auto i = -static_cast<std::ptrdiff_t>(run.size());
-  while (i < 0 && in_class(end[i], skipped_)) ++i;
-  take(run.size() - static_cast<std::size_t>(-i));
-  return i < 0;
+  const unsigned char* at = run.data();
+  const unsigned char* const end = at + run.size();
+  while (at != end && in_class(*at, skipped_)) ++at;
+  take(static_cast<std::size_t>(at - run.data()));
+  return at != end;
 }
 
 int input_file::take_after_skip() {
