@@ -53,21 +53,6 @@ bool equal_to_name(std::string_view word, const unsigned char* capitals,
 
 field_result<std::int32_t> value_enumeration_8(std::string_view names,
                                                std::span<const std::uint8_t> starts,
-                                               std::int32_t last, std::string_view word) {
-  word = without_spaces(word);
-  if (word.empty()) return refusal::range;
-  // Only a name as long as the word can be equal.
-  const unsigned char* capitals = capitals_of(word);
-  for (std::int32_t j = 0; j <= last; ++j) {
-    const std::size_t first = starts[static_cast<std::size_t>(j)];
-    if (starts[static_cast<std::size_t>(j) + 1] - first != word.size()) continue;
-    if (equal_to_name(word, capitals, names.data() + first - 1)) return j;
-  }
-  return refusal::range;
-}
-
-field_result<std::int32_t> value_enumeration_8(std::string_view names,
-                                               std::span<const std::uint8_t> starts,
                                                std::span<const std::uint8_t> by_length,
                                                std::int32_t last, std::string_view word) {
   word = without_spaces(word);

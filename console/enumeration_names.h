@@ -3,10 +3,10 @@
 // stand back to back in one string, and an index table holds, for each value
 // and one past the last, the 1-based position in that string where its name
 // begins. With 8-bit entries (hence the _8) no name is longer than 254
-// characters. A table that is looked up often may keep beside them its names
-// by length (`names_by_length`), worked out from the index table when the
-// program is compiled, so that the lookup compares a word only with the names
-// as long as it. The letter case of typed and written names is letter_case.h's.
+// characters. A table keeps beside them its names by length
+// (`names_by_length`), worked out from the index table when the program is
+// compiled, so that the lookup compares a word only with the names as long as
+// it. The letter case of typed and written names is letter_case.h's.
 #pragma once
 
 #include <array>
@@ -55,14 +55,10 @@ constexpr std::array<std::uint8_t, 256 + Entries - 1> names_by_length(
 
 /// The position (0..last) of the name equal to `word`, ignoring spaces (not
 /// tabs) around it and letter case: the word is compared in
-/// `lookup_capital`s, unless it is the quoted form ('A'), which is compared
-/// as it is. An empty word, or one equal to no name, is refused as a range
-/// failure.
-field_result<std::int32_t> value_enumeration_8(std::string_view names,
-                                               std::span<const std::uint8_t> starts,
-                                               std::int32_t last, std::string_view word);
-/// The same lookup in a table that keeps its `names_by_length`, comparing
-/// the word only with the names as long as it.
+/// `lookup_capitals`, unless it is the quoted form ('A'), which is compared
+/// as it is, and only with the names as long as it (`by_length`, the
+/// table's `names_by_length`), in order of position. An empty word, or one
+/// equal to no name, is refused as a range failure.
 field_result<std::int32_t> value_enumeration_8(std::string_view names,
                                                std::span<const std::uint8_t> starts,
                                                std::span<const std::uint8_t> by_length,

@@ -3,7 +3,7 @@
 // - the word reader stores a word with a to z in capitals and every other
 //   code as it is (`word_capital`);
 // - the name lookup compares a word in capitals that take in the Latin-1
-//   small letters too (`lookup_capital`), so that it finds a name whatever
+//   small letters too (`lookup_capitals`), so that it finds a name whatever
 //   the case it was typed in, whoever gave it the word;
 // - a name field written in small letters has only A to Z lowered
 //   (`small_letter`).
@@ -30,8 +30,6 @@ inline constexpr std::array<unsigned char, 256> lookup_capitals = [] {
   }
   return table;
 }();
-
-constexpr unsigned char lookup_capital(unsigned char c) { return lookup_capitals[c]; }
 
 /// A to Z become a to z; every other code stays as it is.
 constexpr char small_letter(char c) {

@@ -46,8 +46,9 @@ std::int32_t month_named(const std::string& capitals) {
 
 void check_lookup(const fuzzing::fuzz_input& input, std::size_t consumed, std::string_view word) {
   const std::int32_t named = month_named(ascii_capitals(word));
-  const auto found = console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
-                                                  date_pack::last_month, word);
+  const auto found =
+      console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
+                                   date_pack::month_names_by_length, date_pack::last_month, word);
   if (!found.accepted()) {
     FUZZ_REQUIRE(named == -1);
     return;
