@@ -9,9 +9,8 @@ output_stream::output_stream(std::span<char> bytes, std::span<held_call> calls) 
       bytes_end_(held_bytes_.data() + held_bytes_.size()),
       // A stream that holds nothing has no room for a call, and keeps its
       // one record for a call made alone.
-      full_state_(records_from() +
-                  (held_bytes_.empty() ? 0 : held_calls_.size() * sizeof(held_call))),
-      state_(records_from()) {}
+      records_end_(held_calls_.data() + (held_bytes_.empty() ? 0 : held_calls_.size())),
+      next_record_(held_calls_.data()) {}
 
 bool output_stream::write_alone(std::string_view block, std::uint8_t tag,
                                 const output_counters& before) noexcept {
@@ -29,8 +28,7 @@ bool output_stream::write_alone(std::string_view block, std::uint8_t tag,
     if (got == delivery::not_now) return true;
   }
   // Complete: a fault now finds what it left.
-  state_.store(state_.load(std::memory_order_relaxed) + sizeof(held_call),
-               std::memory_order_release);
+  next_record_.store(held_calls_.data() + 1, std::memory_order_release);
   return true;
 }
 
@@ -87,12 +85,15 @@ output_stream::put_out output_stream::put_out_at_once() noexcept {
 }
 
 void output_stream::drop(const output_counters& left) noexcept {
-  // A signal handler reads the records below the published count, with the
-  // counters published beside them; so the counters that go with no record
-  // are in place, in the other slot, before the records go.
-  const std::uintptr_t slot = (state_.load(std::memory_order_relaxed) & slot_bit) ^ slot_bit;
-  before_[slot] = left;
-  state_.store(records_from() | slot, std::memory_order_release);
+  // A signal handler reads the records below the published one with
+  // `before_`; while `before_` is rewritten it finds no record, and the
+  // counters put in `dropped_` first. The fence keeps the rewrite after the
+  // word says so, as a release store alone would let it move up.
+  dropped_ = left;
+  next_record_.store(nullptr, std::memory_order_release);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  before_ = left;
+  next_record_.store(held_calls_.data(), std::memory_order_release);
   next_byte_ = held_bytes_.data();
   sent_ = 0;
   alone_ = false;
