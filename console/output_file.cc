@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <string>
 
@@ -18,6 +19,87 @@ constexpr std::int32_t longest_image = 36;
 void check_width(std::int32_t width) {
   if (width < 0 || width > max_width) throw range_failure("field width outside 0..255");
 }
+
+/// The image of an integer in a base: its digits, in the based form for any
+/// base but 10 (as 16#1F#), after its sign. Its length is known before it
+/// is formed, so that it is formed where its call puts it.
+class integer_image {
+ public:
+  integer_image(std::int32_t value, std::uint32_t radix) noexcept
+      // Taken in unsigned arithmetic so that -2147483648 has one.
+      : magnitude_(value < 0 ? 0U - static_cast<std::uint32_t>(value)
+                             : static_cast<std::uint32_t>(value)),
+        radix_(radix),
+        negative_(value < 0) {
+    if (radix == 10) {
+      digits_ = decimal_digits(magnitude_);
+    } else {
+      digits_ = 1;
+      for (std::uint32_t rest = magnitude_ / radix; rest != 0; rest /= radix) ++digits_;
+      // The base and the two number signs.
+      length_ = radix >= 10 ? 4 : 3;
+    }
+    length_ += digits_ + (negative_ ? 1 : 0);
+  }
+
+  std::size_t length() const noexcept { return length_; }
+
+  /// Forms the image right-justified in a field of `size` bytes (no fewer
+  /// than its length) that ends at `end`: from its right end, the digits,
+  /// the based form's number signs and base, the sign, then the blanks.
+  void form(char* end, std::size_t size) const noexcept {
+    char* first = end;
+    const auto push = [&first](char c) { *--first = c; };
+    std::uint32_t magnitude = magnitude_;
+    if (radix_ == 10) {
+      // Two digits at a time, from a table of the hundred pairs, with a
+      // constant divisor, which costs no division.
+      static constexpr char pairs[] =
+          "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+          "8081828384858687888990919293949596979899";
+      while (magnitude >= 10) {
+        const std::uint32_t pair = magnitude % 100 * 2;
+        magnitude /= 100;
+        push(pairs[pair + 1]);
+        push(pairs[pair]);
+      }
+      // An odd count of digits leaves one.
+      if (digits_ % 2 != 0) push(static_cast<char>('0' + magnitude));
+    } else {
+      push('#');
+      do {
+        push("0123456789ABCDEF"[magnitude % radix_]);
+        magnitude /= radix_;
+      } while (magnitude != 0);
+      push('#');
+      push(static_cast<char>('0' + radix_ % 10));
+      if (radix_ >= 10) push('1');
+    }
+    if (negative_) push('-');
+    while (first != end - size) push(' ');
+  }
+
+ private:
+  /// How many digits `magnitude` has in base 10: the bits it takes tell
+  /// the count within one, and the power of ten it reaches tells which.
+  static std::size_t decimal_digits(std::uint32_t magnitude) noexcept {
+    static constexpr std::uint32_t powers_of_ten[] = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    // 0 has a digit, as 1 does; and no power of ten but 1 is odd, so that
+    // the lowest bit changes no other count.
+    const std::uint32_t counted = magnitude | 1;
+    // 1233 / 4096 is just below the common logarithm of 2.
+    const auto at_most = static_cast<std::size_t>(std::bit_width(counted) * 1233 >> 12);
+    return at_most + (counted >= powers_of_ten[at_most] ? 1 : 0);
+  }
+
+  std::uint32_t magnitude_;
+  std::uint32_t radix_;
+  bool negative_;
+  std::size_t digits_ = 0;
+  std::size_t length_ = 0;
+};
 
 }  // namespace
 
@@ -81,48 +163,19 @@ void output_file::make_room_on_the_line(std::size_t length) {
 void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t base) {
   check_width(width);
   if (base < 2 || base > 16) throw range_failure("put_int: base outside 2..16");
-  // The field is formed from its right end: digits, the based form's number
-  // signs and base, the sign, then the blanks. It is as long as the image or
-  // the width, whichever is longer, so the widest width holds it.
+  const integer_image image(value, static_cast<std::uint32_t>(base));
+  // As long as the image or the width, whichever is longer.
+  const std::size_t size = std::max(image.length(), static_cast<std::size_t>(width));
+  // On a file with nothing to check, the field is formed where its call
+  // goes when the stream has room for it; elsewhere, or with no room, it is
+  // formed here and written as any field is.
+  if (plain_ && call_in_room<string>(size, [&](char* at) { image.form(at + size, size); })) {
+    return;
+  }
   static_assert(longest_image <= max_width);
   std::array<char, max_width> field;
-  auto first = field.end();
-  const auto push = [&first](char c) { *--first = c; };
-  // The magnitude is taken in unsigned arithmetic so that -2147483648 has one.
-  const auto bits = static_cast<std::uint32_t>(value);
-  std::uint32_t magnitude = value < 0 ? 0U - bits : bits;
-  const auto push_digits = [&](std::uint32_t radix) {
-    do {
-      push("0123456789ABCDEF"[magnitude % radix]);
-      magnitude /= radix;
-    } while (magnitude != 0);
-  };
-  const auto radix = static_cast<std::uint32_t>(base);
-  if (radix == 10) {
-    // Two digits at a time, from a table of the hundred pairs, with a
-    // constant divisor, which costs no division.
-    static constexpr char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    while (magnitude >= 10) {
-      const std::uint32_t pair = magnitude % 100 * 2;
-      magnitude /= 100;
-      push(pairs[pair + 1]);
-      push(pairs[pair]);
-    }
-    // What is left is one digit, or a leading zero of the last pair.
-    if (magnitude != 0 || first == field.end()) push(static_cast<char>('0' + magnitude));
-  } else {
-    push('#');
-    push_digits(radix);
-    push('#');
-    push(static_cast<char>('0' + radix % 10));
-    if (radix >= 10) push('1');
-  }
-  if (value < 0) push('-');
-  while (field.end() - first < width) push(' ');
-  put_item({first, field.end()});
+  image.form(field.data() + size, size);
+  put_item({field.data(), size});
 }
 
 void output_file::put(std::string_view name, std::int32_t width, type_set set) {

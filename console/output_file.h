@@ -217,18 +217,24 @@ class output_file {
   /// Only a call longer than 128 bytes may raise, when memory is exhausted.
   template <call_tag tag, class Form>
   const char* call(std::size_t size, Form form) {
+    if (call_in_room<tag>(size, form)) return nullptr;
+    if (const char* refused = call_without_room(tag, size, form)) return refused;
+    counters_ = effects_after(tag, effects_before(tag, counters_), size);
+    return nullptr;
+  }
+  /// The same call when the stream has room for it, and then true; false,
+  /// with nothing done, when it has none.
+  template <call_tag tag, class Form>
+  bool call_in_room(std::size_t size, Form form) noexcept {
     // Kept here, so that the bytes formed, which might alias anything, do
     // not make the stream be looked up again.
     output_stream& stream = stream_;
     output_stream::room room;
-    if (stream.room_for(size, room)) {
-      form(room.bytes);
-      stream.take(room, size, tag);
-    } else if (const char* refused = call_without_room(tag, size, form)) {
-      return refused;
-    }
+    if (!stream.room_for(size, room)) return false;
+    form(room.bytes);
+    stream.take(room, size, tag);
     counters_ = effects_after(tag, effects_before(tag, counters_), size);
-    return nullptr;
+    return true;
   }
   /// The same call, where the stream has no room for it: what is held goes
   /// first, then the call is held, or goes alone.

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/failure.h"
@@ -146,6 +147,53 @@ TEST(HeldOutput, EachWriteCallIsHeldAsItself) {
                                        stopped.file.page()};
         EXPECT_EQ(counters, call.after);
       }
+    }
+  }
+}
+
+// --- fields formed in the held bytes ---
+
+// An integer field is formed where its call goes among the held bytes: it
+// ends at the end of the storage, or continues past it and goes after a
+// hand-over, or alone, exactly as the string of its image would; with the
+// bytes before it, and the call after it, untouched.
+TEST(HeldOutput, IntegerFieldIsHeldAsItsImageWouldBe) {
+  struct row {
+    std::int32_t value;
+    std::int32_t width;
+    std::int32_t base;
+    std::string field;
+  };
+  const row rows[] = {
+      {7, 1, 10, "7"},
+      {31, 1, 10, "31"},
+      {2000, 4, 10, "2000"},
+      {5, 4, 10, "   5"},
+      {-12, 0, 10, "-12"},
+      {123456789, 0, 10, "123456789"},
+      {-2147483647 - 1, 12, 10, " -2147483648"},
+      {255, 8, 16, "  16#FF#"},
+  };
+  for (const auto& r : rows) {
+    for (std::size_t bytes = 1; bytes <= r.field.size() + 4; ++bytes) {
+      SCOPED_TRACE(testing::Message() << r.value << " width " << r.width << " base " << r.base
+                                      << " held in " << bytes << " bytes");
+      const auto run = [&](const std::function<void(output_file&)>& field) {
+        storage room(bytes, 4);
+        recording_output_stream stream(room.bytes, room.calls);
+        output_file file(stream);
+        file.put("ab");
+        field(file);
+        file.put('.');
+        const output_counters counters{file.col(), file.line(), file.page()};
+        EXPECT_FALSE(file.hand_over().has_value());
+        return std::make_pair(stream.writes(), counters);
+      };
+      const auto image = run([&](output_file& f) { f.put(r.field); });
+      std::string text;
+      for (const auto& block : image.first) text += block;
+      ASSERT_EQ(text, "ab" + r.field + ".");
+      EXPECT_EQ(run([&](output_file& f) { f.put_int(r.value, r.width, r.base); }), image);
     }
   }
 }
