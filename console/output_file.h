@@ -236,7 +236,8 @@ class output_file {
     counters_ = effects_after(tag, effects_before(tag, counters_), size);
     return true;
   }
-  /// The same call, where the stream has no room for it: what is held goes
+  /// The same call, where the stream has no room for it at a glance: it is
+  /// held if the bytes and records left take it; if not, what is held goes
   /// first, then the call is held, or goes alone.
   template <class Form>
   [[gnu::noinline]] const char* call_without_room(call_tag tag, std::size_t size, Form form);
@@ -284,14 +285,17 @@ class output_file {
 
 template <class Form>
 const char* output_file::call_without_room(call_tag tag, std::size_t size, Form form) {
-  // What is held goes first, with the counters before this call after it.
-  if (const auto refused = stream_.hand_over(counters_)) return refused_at(*refused);
-  output_stream::room room;
-  if (stream_.room_for(size, room)) {
+  const auto held_in_room = [&] {
+    output_stream::room room;
+    if (!stream_.room_counted(size, room)) return false;
     form(room.bytes);
     stream_.take(room, size, tag);
-    return nullptr;
-  }
+    return true;
+  };
+  if (held_in_room()) return nullptr;
+  // What is held goes first, with the counters before this call after it.
+  if (const auto refused = stream_.hand_over(counters_)) return refused_at(*refused);
+  if (held_in_room()) return nullptr;
   // On a stream that holds nothing, or too long for its storage, the call
   // goes alone: formed here on the stack when it is short, as every call of
   // the dialogue is, and in a block of its own on the heap otherwise.

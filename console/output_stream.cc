@@ -1,5 +1,8 @@
 #include "console/output_stream.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace console {
 
 output_stream::output_stream(std::span<char> bytes, std::span<held_call> calls) noexcept
@@ -10,11 +13,28 @@ output_stream::output_stream(std::span<char> bytes, std::span<held_call> calls) 
       // A stream that holds nothing has no room for a call, and keeps its
       // one record for a call made alone.
       records_end_(held_calls_.data() + (held_bytes_.empty() ? 0 : held_calls_.size())),
+      // The first call counts the room.
+      room_end_(next_byte_),
       next_record_(held_calls_.data()) {}
+
+bool output_stream::room_counted(std::size_t size, room& at) noexcept {
+  held_call* const record = next_record_.load(std::memory_order_relaxed);
+  const std::ptrdiff_t bytes_left = bytes_end_ - next_byte_;
+  const std::ptrdiff_t records_left = records_end_ - record;
+  if (size > static_cast<std::size_t>(bytes_left) || records_left <= 0) return false;
+  // After this call, `room_for` passes no more bytes than are left, and
+  // no more calls than there are records left.
+  const auto call_size = static_cast<std::ptrdiff_t>(size);
+  room_end_ = next_byte_ + call_size + std::min(bytes_left - call_size, records_left - 1);
+  at = {next_byte_, record};
+  return true;
+}
 
 bool output_stream::write_alone(std::string_view block, std::uint8_t tag,
                                 const output_counters& before) noexcept {
   drop(before);
+  // Its record is taken, with no byte: nothing more is held until the drop.
+  room_end_ = next_byte_;
   held_calls_[0] = {static_cast<std::uint32_t>(block.size()), tag};
   alone_ = true;
   if (!silent_) {
@@ -95,6 +115,8 @@ void output_stream::drop(const output_counters& left) noexcept {
   before_ = left;
   next_record_.store(held_calls_.data(), std::memory_order_release);
   next_byte_ = held_bytes_.data();
+  room_end_ = next_byte_ + std::min(held_bytes_.size(),
+                                    static_cast<std::size_t>(records_end_ - held_calls_.data()));
   sent_ = 0;
   alone_ = false;
 }

@@ -76,16 +76,18 @@ class output_stream {
     held_call* record;
   };
 
-  /// Finds room for a call of `size` bytes; false when it does not fit now,
-  /// or when the stream holds nothing.
+  /// Finds room for a call of `size` bytes at a glance, where there is
+  /// plenty; false when there may be none, which `room_counted` tells.
   bool room_for(std::size_t size, room& at) noexcept {
-    held_call* const record = next_record_.load(std::memory_order_relaxed);
-    if (size > static_cast<std::size_t>(bytes_end_ - next_byte_) || record >= records_end_) {
-      return false;
-    }
-    at = {next_byte_, record};
+    // One test, of the bytes up to `room_end_`, finds room for the bytes
+    // and a record; a call of no bytes, which it cannot tell, fails it.
+    if (size - 1 >= static_cast<std::size_t>(room_end_ - next_byte_)) return false;
+    at = {next_byte_, next_record_.load(std::memory_order_relaxed)};
     return true;
   }
+  /// Finds room for a call of `size` bytes from the bytes and records left;
+  /// false when it does not fit now, or when the stream holds nothing.
+  bool room_counted(std::size_t size, room& at) noexcept;
 
   /// Takes the call of `size` bytes formed at `at`, tagged `tag`. The
   /// counters before it, when it is the first held call, are those the last
@@ -173,6 +175,11 @@ class output_stream {
   char* next_byte_;
   char* bytes_end_;
   held_call* records_end_;
+  // How far calls may go among the bytes before the records are counted
+  // again: no further than the storage, and no further than a byte for
+  // each record left, as every call that passes `room_for`'s test takes a
+  // byte at least and a record.
+  char* room_end_;
   // The held calls are published in one word, the address of the next
   // call's record: a call is recorded there, and published by moving the
   // word on, so that recording it needs nothing but the word. The counters

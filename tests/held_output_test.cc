@@ -37,6 +37,71 @@ struct storage {
   std::vector<held_call> calls;
 };
 
+// --- room ---
+
+/// Takes calls of `sizes` on a stream holding `bytes` bytes and `calls`
+/// records as the writer does, at a glance or else counted: how many fit
+/// before the first that does not. Twice, with a hand-over between, which
+/// gives all the room back.
+std::size_t calls_that_fit(std::size_t bytes, std::size_t calls,
+                           const std::vector<std::size_t>& sizes) {
+  storage room(bytes, calls);
+  recording_output_stream stream(room.bytes, room.calls);
+  std::size_t fit[2] = {};
+  for (std::size_t& n : fit) {
+    for (const std::size_t size : sizes) {
+      console::output_stream::room at{};
+      if (!stream.room_for(size, at) && !stream.room_counted(size, at)) break;
+      stream.take(at, size, 0);
+      ++n;
+      EXPECT_EQ(stream.held().calls.size(), n);
+    }
+    EXPECT_FALSE(stream.hand_over({}).has_value());
+  }
+  EXPECT_EQ(fit[0], fit[1]) << "after a hand-over";
+  return fit[0];
+}
+
+// A held call takes its bytes and a record: as many fit as both allow, up
+// to the last byte and the last record, whichever comes first, and a call
+// of no bytes takes a record all the same.
+TEST(HeldOutput, CallsFitWhileBytesAndRecordsAreLeft) {
+  struct row {
+    std::size_t bytes;
+    std::size_t calls;
+    std::vector<std::size_t> sizes;
+    std::size_t fit;
+  };
+  const row rows[] = {
+      // the records run out first
+      {8, 3, {1, 1, 1, 1}, 3},
+      {16, 4, {3, 3, 3, 3, 1}, 4},
+      // the bytes run out first, at their last or past it
+      {8, 3, {3, 5, 1}, 2},
+      {8, 3, {3, 6}, 1},
+      {8, 8, {9}, 0},
+      {16, 4, {4, 4, 4, 5}, 3},
+      // both at once
+      {16, 4, {4, 4, 4, 4, 1}, 4},
+      {16, 4, {4, 4, 4, 4, 0}, 4},
+      // calls of no bytes
+      {8, 3, {0, 0, 0, 0}, 3},
+      {8, 3, {0, 1, 1, 1}, 3},
+      {8, 3, {1, 0, 1, 1}, 3},
+      {2, 8, {1, 0, 0, 1, 1}, 4},
+      {2, 8, {2, 0, 0, 1}, 3},
+      // a stream that holds nothing
+      {0, 8, {1}, 0},
+      {0, 8, {0}, 0},
+      {8, 0, {1}, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message()
+                 << r.bytes << " bytes, " << r.calls << " calls, " << r.fit << " fit");
+    EXPECT_EQ(calls_that_fit(r.bytes, r.calls, r.sizes), r.fit);
+  }
+}
+
 // --- the records ---
 
 struct record_row {
