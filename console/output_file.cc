@@ -148,6 +148,13 @@ void output_file::put_each(std::string_view s) {
   for (char c : s) put(c);
 }
 
+void output_file::put_line_checked(std::string_view s) {
+  check_writable();
+  if (line_length_ != 0) return put_line_bounded(s);
+  const bool page_ends = page_length_ != 0 && counters_.line + 1 > page_length_;
+  raise_if(page_ends ? write_text_line<true>(s) : write_text_line<false>(s));
+}
+
 void output_file::put_line_bounded(std::string_view s) {
   put(s);
   new_line(1);

@@ -72,19 +72,8 @@ class output_file {
   }
   /// The string and one line end.
   void put_line(std::string_view s) {
-    if (!plain_) {
-      check_writable();
-      if (line_length_ != 0) return put_line_bounded(s);
-    }
-    // The text and its line feed are one call, with the form feed when the
-    // line fills a bounded page.
-    const bool page_ends = !plain_ && page_length_ != 0 && counters_.line + 1 > page_length_;
-    const auto form = [s, page_ends](char* at) {
-      std::memcpy(at, s.data(), s.size());
-      at[s.size()] = '\n';
-      if (page_ends) at[s.size() + 1] = '\f';
-    };
-    raise_if(call<text_line>(s.size() + (page_ends ? 2 : 1), form));
+    if (!plain_) return put_line_checked(s);
+    raise_if(write_text_line<false>(s));
   }
   /// `spacing` line ends; a spacing below 1 is a range failure.
   void new_line(std::int32_t spacing) {
@@ -265,6 +254,20 @@ class output_file {
   void raise_if(const char* refused) {
     if (refused != nullptr) throw device_error(refused);
   }
+
+  /// The text and its line feed as one call, with the form feed when the
+  /// line fills a bounded page. Returns the message of a refusal.
+  template <bool page_ends>
+  const char* write_text_line(std::string_view s) {
+    const auto form = [s](char* at) {
+      std::memcpy(at, s.data(), s.size());
+      at[s.size()] = '\n';
+      if (page_ends) at[s.size() + 1] = '\f';
+    };
+    return call<text_line>(s.size() + (page_ends ? 2 : 1), form);
+  }
+  /// put_line on a file with something to check first.
+  void put_line_checked(std::string_view s);
 
   // The bounded rules, which standard output never uses.
   void put_each(std::string_view s);
