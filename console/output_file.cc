@@ -194,7 +194,7 @@ void output_file::put(std::string_view name, std::int32_t width, type_set set) {
   } else {
     put_item(name);
   }
-  for (auto n = static_cast<std::int32_t>(name.size()); n < width; ++n) put(' ');
+  for (std::size_t n = name.size(); n < static_cast<std::size_t>(width); ++n) put(' ');
 }
 
 std::optional<device_error> output_file::terminate_line() noexcept {
