@@ -148,6 +148,11 @@ void output_file::put_each(std::string_view s) {
   for (char c : s) put(c);
 }
 
+void output_file::new_line_checked(std::int32_t spacing) {
+  check_writable();
+  write_line_ends<false>(spacing);
+}
+
 void output_file::put_line_checked(std::string_view s) {
   check_writable();
   if (line_length_ != 0) return put_line_bounded(s);
@@ -199,7 +204,9 @@ void output_file::put(std::string_view name, std::int32_t width, type_set set) {
 
 std::optional<device_error> output_file::terminate_line() noexcept {
   if (counters_.col == 1) return std::nullopt;
-  if (const char* refused = write_line_end<closing_line_end>()) return device_error(refused);
+  if (const char* refused = write_line_end<closing_line_end>(plain_)) {
+    return device_error(refused);
+  }
   return std::nullopt;
 }
 

@@ -77,10 +77,8 @@ class output_file {
   }
   /// `spacing` line ends; a spacing below 1 is a range failure.
   void new_line(std::int32_t spacing) {
-    check_writable();
-    if (spacing < 1) refuse_spacing();
-    for (std::int32_t i = 1; i < spacing; ++i) raise_if(write_line_end<new_line_end>());
-    raise_if(write_line_end<last_new_line_end>());
+    if (!plain_) return new_line_checked(spacing);
+    write_line_ends<true>(spacing);
   }
   /// An integer field: the image right-justified in `width` (0..255), in
   /// `base` (2..16); any base but 10 writes the based form, as 16#1F#.
@@ -234,11 +232,21 @@ class output_file {
   /// they were at it, and the held calls dropped.
   const char* refused_at(std::size_t index) noexcept;
 
-  /// One line feed, and a form feed when it fills a bounded page. Returns
-  /// the message of a refusal.
+  /// The line ends of new_line, on a file that is `plain` or not.
+  template <bool plain>
+  void write_line_ends(std::int32_t spacing) {
+    if (spacing < 1) refuse_spacing();
+    for (std::int32_t i = 1; i < spacing; ++i) raise_if(write_line_end<new_line_end>(plain));
+    raise_if(write_line_end<last_new_line_end>(plain));
+  }
+  /// new_line on a file with something to check first.
+  void new_line_checked(std::int32_t spacing);
+
+  /// One line feed, and a form feed when it fills a bounded page, which a
+  /// `plain` file has none of. Returns the message of a refusal.
   template <call_tag tag>
-  const char* write_line_end() noexcept {
-    const bool page_ends = !plain_ && page_length_ != 0 && counters_.line + 1 > page_length_;
+  const char* write_line_end(bool plain) noexcept {
+    const bool page_ends = !plain && page_length_ != 0 && counters_.line + 1 > page_length_;
     if (!page_ends) return call<tag>(1, [](char* at) { *at = '\n'; });
     return write_line_and_page_end<tag>();
   }
