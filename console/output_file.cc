@@ -131,14 +131,14 @@ const char* output_file::refusal_of(call_tag tag) noexcept {
 output_counters output_file::after_calls(const held_calls& held) const noexcept {
   output_counters c = held.before;
   for (const held_call& done : held.calls) {
-    c = effects_after(done.tag, effects_before(done.tag, c), done.size);
+    c = effects_after(done.tag(), effects_before(done.tag(), c), done.size());
   }
   return c;
 }
 
 const char* output_file::refused_at(std::size_t index) noexcept {
   const held_calls held = stream_.held();
-  const call_tag tag = held.calls[index].tag;
+  const call_tag tag = held.calls[index].tag();
   counters_ = effects_before(tag, after_calls({held.before, held.calls.first(index)}));
   stream_.drop(counters_);
   return refusal_of(tag);
@@ -239,7 +239,7 @@ std::optional<device_error> output_file::stop_at_last_complete_call() noexcept {
   counters_ = after_calls({held.before, done});
   // As if the request of the last call had ended with it: after a line end
   // of its own, its line is finished.
-  if (!done.empty() && (done.back().tag & (ends_line | ends_page)) != 0) counters_.col = 1;
+  if (!done.empty() && (done.back().tag() & (ends_line | ends_page)) != 0) counters_.col = 1;
   stream_.drop(counters_);
   return std::nullopt;
 }

@@ -35,7 +35,7 @@ bool output_stream::write_alone(std::string_view block, std::uint8_t tag,
   drop(before);
   // Its record is taken, with no byte: nothing more is held until the drop.
   room_end_ = next_byte_;
-  held_calls_[0] = {static_cast<std::uint32_t>(block.size()), tag};
+  held_calls_[0] = {block.size(), tag};
   alone_ = true;
   if (!silent_) {
     std::size_t taken = 0;
@@ -57,7 +57,7 @@ output_stream::put_out output_stream::put_out_held(bool at_once) noexcept {
   const std::size_t complete = now.calls.size();
   // How many of the held bytes are a call's; a call made alone has none.
   const auto bytes_of = [&](std::size_t i) -> std::size_t {
-    return i == 0 && alone_ ? 0 : now.calls[i].size;
+    return i == 0 && alone_ ? 0 : now.calls[i].size();
   };
   // The calls before `next` are on the device, and their bytes end at `end`.
   std::size_t next = 0;

@@ -43,10 +43,20 @@ struct output_counters {
   friend constexpr bool operator==(const output_counters&, const output_counters&) = default;
 };
 
-/// One call that a stream holds: its length, and the writer's tag.
-struct held_call {
-  std::uint32_t size;
-  std::uint8_t tag;
+/// One call that a stream holds: its length, and the writer's tag, in one
+/// word, so that a call is recorded with one store.
+class held_call {
+ public:
+  // Storage for records is left as it is until a call is recorded there.
+  held_call() noexcept = default;
+  constexpr held_call(std::size_t size, std::uint8_t tag) noexcept
+      : word_(static_cast<std::uint64_t>(size) << 8 | tag) {}
+
+  constexpr std::size_t size() const noexcept { return static_cast<std::size_t>(word_ >> 8); }
+  constexpr std::uint8_t tag() const noexcept { return static_cast<std::uint8_t>(word_); }
+
+ private:
+  std::uint64_t word_;
 };
 
 /// The calls a stream holds, complete, and the writer's counters before the
@@ -93,7 +103,7 @@ class output_stream {
   /// counters before it, when it is the first held call, are those the last
   /// drop left.
   void take(const room& at, std::size_t size, std::uint8_t tag) noexcept {
-    *at.record = {static_cast<std::uint32_t>(size), tag};
+    *at.record = {size, tag};
     next_byte_ = at.bytes + size;
     // One more complete call, beside the same counters.
     next_record_.store(at.record + 1, std::memory_order_release);
