@@ -110,7 +110,9 @@ output_file::output_file(output_stream& stream, file_mode mode, std::int32_t lin
       writable_(mode != file_mode::input),
       plain_(writable_ && line_length == 0 && page_length == 0),
       line_length_(line_length),
-      page_length_(page_length) {}
+      page_length_(page_length) {
+  stream_.count_every_room(!plain_);
+}
 
 void output_file::refuse_use() const {
   if (!open_) throw status_error("output file not open");
@@ -153,11 +155,41 @@ void output_file::new_line_checked(std::int32_t spacing) {
   write_line_ends<false>(spacing);
 }
 
+void output_file::put_checked(char c) {
+  if (!plain_) {
+    check_writable();
+    if (line_length_ != 0 && col() > line_length_) new_line(1);
+  }
+  raise_if(call<character>(1, character_form{c}));
+}
+
+void output_file::put_checked(std::string_view s) {
+  if (!plain_) {
+    check_writable();
+    if (line_length_ != 0) return put_each(s);
+  }
+  if (s.empty()) return;
+  raise_if(call<string>(s.size(), string_form{s}));
+}
+
 void output_file::put_line_checked(std::string_view s) {
-  check_writable();
-  if (line_length_ != 0) return put_line_bounded(s);
-  const bool page_ends = page_length_ != 0 && counters_.line + 1 > page_length_;
-  raise_if(page_ends ? write_text_line<true>(s) : write_text_line<false>(s));
+  if (!plain_) {
+    check_writable();
+    if (line_length_ != 0) return put_line_bounded(s);
+  }
+  if (page_length_ != 0 && counters_.line + 1 > page_length_) {
+    raise_if(call<text_line>(s.size() + 2, text_line_form<true>{s}));
+  } else {
+    raise_if(call<text_line>(s.size() + 1, text_line_form<false>{s}));
+  }
+}
+
+void output_file::put_item_checked(std::string_view field) {
+  if (!plain_) {
+    check_writable();
+    if (line_length_ != 0) make_room_on_the_line(field.size());
+  }
+  put(field);
 }
 
 void output_file::put_line_bounded(std::string_view s) {
@@ -181,9 +213,7 @@ void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t b
   // On a file with nothing to check, the field is formed where its call
   // goes when the stream has room for it; elsewhere, or with no room, it is
   // formed here and written as any field is.
-  if (plain_ && call_in_room<string>(size, [&](char* at) { image.form(at + size, size); })) {
-    return;
-  }
+  if (call_in_room<string>(size, [&](char* at) { image.form(at + size, size); })) return;
   static_assert(longest_image <= max_width);
   std::array<char, max_width> field;
   image.form(field.data() + size, size);
@@ -224,6 +254,7 @@ std::optional<device_error> output_file::close() noexcept {
   open_ = false;
   writable_ = false;
   plain_ = false;
+  stream_.count_every_room(true);
   return refused;
 }
 

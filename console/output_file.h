@@ -55,25 +55,15 @@ class output_file {
 
   /// One character.
   void put(char c) {
-    if (!plain_) {
-      check_writable();
-      if (line_length_ != 0 && col() > line_length_) new_line(1);
-    }
-    raise_if(call<character>(1, [c](char* at) { *at = c; }));
+    if (!call_in_room<character>(1, character_form{c})) put_checked(c);
   }
   /// The string's characters; nothing for an empty string.
   void put(std::string_view s) {
-    if (!plain_) {
-      check_writable();
-      if (line_length_ != 0) return put_each(s);
-    }
-    if (s.empty()) return;
-    raise_if(call<string>(s.size(), [s](char* at) { std::memcpy(at, s.data(), s.size()); }));
+    if (!call_in_room<string>(s.size(), string_form{s})) put_checked(s);
   }
   /// The string and one line end.
   void put_line(std::string_view s) {
-    if (!plain_) return put_line_checked(s);
-    raise_if(write_text_line<false>(s));
+    if (!call_in_room<text_line>(s.size() + 1, text_line_form<false>{s})) put_line_checked(s);
   }
   /// `spacing` line ends; a spacing below 1 is a range failure.
   void new_line(std::int32_t spacing) {
@@ -89,11 +79,7 @@ class output_file {
   /// line it goes to the next line rather than be split, and a field longer
   /// than the line is a `layout_error`.
   void put_item(std::string_view field) {
-    if (!plain_) {
-      check_writable();
-      if (line_length_ != 0) make_room_on_the_line(field.size());
-    }
-    put(field);
+    if (!call_in_room<string>(field.size(), string_form{field})) put_item_checked(field);
   }
 
   /// Ends an unfinished line. Its one caller is the close of the file, which
@@ -263,19 +249,34 @@ class output_file {
     if (refused != nullptr) throw device_error(refused);
   }
 
-  /// The text and its line feed as one call, with the form feed when the
-  /// line fills a bounded page. Returns the message of a refusal.
+  // How the calls of the requests are formed.
+  struct character_form {
+    char c;
+    void operator()(char* at) const noexcept { *at = c; }
+  };
+  struct string_form {
+    std::string_view s;
+    void operator()(char* at) const noexcept { std::memcpy(at, s.data(), s.size()); }
+  };
+  /// The text and its line feed, with the form feed when the line fills a
+  /// bounded page.
   template <bool page_ends>
-  const char* write_text_line(std::string_view s) {
-    const auto form = [s](char* at) {
+  struct text_line_form {
+    std::string_view s;
+    void operator()(char* at) const noexcept {
       std::memcpy(at, s.data(), s.size());
       at[s.size()] = '\n';
       if (page_ends) at[s.size() + 1] = '\f';
-    };
-    return call<text_line>(s.size() + (page_ends ? 2 : 1), form);
-  }
-  /// put_line on a file with something to check first.
+    }
+  };
+
+  // The requests where their call finds no room at a glance in the stream,
+  // which a file with something to check keeps it from finding: they check
+  // it, and make their calls, or make none.
+  void put_checked(char c);
+  void put_checked(std::string_view s);
   void put_line_checked(std::string_view s);
+  void put_item_checked(std::string_view field);
 
   // The bounded rules, which standard output never uses.
   void put_each(std::string_view s);
@@ -287,7 +288,9 @@ class output_file {
   bool open_ = true;
   bool writable_;
   // Open for output, and bounded by neither a line nor a page length: then
-  // a request is its calls alone, with nothing to check before them.
+  // a request is its calls alone, with nothing to check before them. Any
+  // other file has its stream count every room, so that a request's call
+  // finds none at a glance and the request checks first.
   bool plain_;
   output_counters counters_;
   std::int32_t line_length_;

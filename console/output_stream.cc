@@ -25,7 +25,8 @@ bool output_stream::room_counted(std::size_t size, room& at) noexcept {
   // After this call, `room_for` passes no more bytes than are left, and
   // no more calls than there are records left.
   const auto call_size = static_cast<std::ptrdiff_t>(size);
-  room_end_ = next_byte_ + call_size + std::min(bytes_left - call_size, records_left - 1);
+  room_end_ = next_byte_ + call_size +
+              (count_every_room_ ? 0 : std::min(bytes_left - call_size, records_left - 1));
   at = {next_byte_, record};
   return true;
 }
@@ -115,8 +116,11 @@ void output_stream::drop(const output_counters& left) noexcept {
   before_ = left;
   next_record_.store(held_calls_.data(), std::memory_order_release);
   next_byte_ = held_bytes_.data();
-  room_end_ = next_byte_ + std::min(held_bytes_.size(),
-                                    static_cast<std::size_t>(records_end_ - held_calls_.data()));
+  room_end_ =
+      next_byte_ + (count_every_room_
+                        ? 0
+                        : std::min(held_bytes_.size(),
+                                   static_cast<std::size_t>(records_end_ - held_calls_.data())));
   sent_ = 0;
   alone_ = false;
 }

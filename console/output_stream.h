@@ -98,6 +98,13 @@ class output_stream {
   /// Finds room for a call of `size` bytes from the bytes and records left;
   /// false when it does not fit now, or when the stream holds nothing.
   bool room_counted(std::size_t size, room& at) noexcept;
+  /// Whether `room_for` finds no room at a glance, and so every call's room
+  /// is counted: for a writer that checks something before each call, and
+  /// makes it only where the glance finds none.
+  void count_every_room(bool count) noexcept {
+    count_every_room_ = count;
+    room_end_ = next_byte_;
+  }
 
   /// Takes the call of `size` bytes formed at `at`, tagged `tag`. The
   /// counters before it, when it is the first held call, are those the last
@@ -190,6 +197,7 @@ class output_stream {
   // each record left, as every call that passes `room_for`'s test takes a
   // byte at least and a record.
   char* room_end_;
+  bool count_every_room_ = false;
   // The held calls are published in one word, the address of the next
   // call's record: a call is recorded there, and published by moving the
   // word on, so that recording it needs nothing but the word. The counters

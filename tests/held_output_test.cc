@@ -42,23 +42,32 @@ struct storage {
 /// Takes calls of `sizes` on a stream holding `bytes` bytes and `calls`
 /// records as the writer does, at a glance or else counted: how many fit
 /// before the first that does not. Twice, with a hand-over between, which
-/// gives all the room back.
+/// gives all the room back; and the same when every room is counted, as
+/// for a file with something to check, where no glance finds any.
 std::size_t calls_that_fit(std::size_t bytes, std::size_t calls,
                            const std::vector<std::size_t>& sizes) {
-  storage room(bytes, calls);
-  recording_output_stream stream(room.bytes, room.calls);
-  std::size_t fit[2] = {};
-  for (std::size_t& n : fit) {
-    for (const std::size_t size : sizes) {
-      console::output_stream::room at{};
-      if (!stream.room_for(size, at) && !stream.room_counted(size, at)) break;
-      stream.take(at, size, 0);
-      ++n;
-      EXPECT_EQ(stream.held().calls.size(), n);
+  std::vector<std::size_t> fit;
+  for (const bool count_every : {false, true}) {
+    SCOPED_TRACE(count_every ? "every room counted" : "at a glance");
+    storage room(bytes, calls);
+    recording_output_stream stream(room.bytes, room.calls);
+    stream.count_every_room(count_every);
+    for (int run = 0; run < 2; ++run) {
+      std::size_t n = 0;
+      for (const std::size_t size : sizes) {
+        console::output_stream::room at{};
+        const bool glanced = stream.room_for(size, at);
+        EXPECT_FALSE(glanced && count_every);
+        if (!glanced && !stream.room_counted(size, at)) break;
+        stream.take(at, size, 0);
+        ++n;
+        EXPECT_EQ(stream.held().calls.size(), n);
+      }
+      EXPECT_FALSE(stream.hand_over({}).has_value());
+      fit.push_back(n);
     }
-    EXPECT_FALSE(stream.hand_over({}).has_value());
   }
-  EXPECT_EQ(fit[0], fit[1]) << "after a hand-over";
+  for (const std::size_t n : fit) EXPECT_EQ(n, fit[0]) << "after a hand-over, or counted";
   return fit[0];
 }
 
@@ -260,6 +269,68 @@ TEST(HeldOutput, IntegerFieldIsHeldAsItsImageWouldBe) {
       ASSERT_EQ(text, "ab" + r.field + ".");
       EXPECT_EQ(run([&](output_file& f) { f.put_int(r.value, r.width, r.base); }), image);
     }
+  }
+}
+
+// --- files with something to check ---
+
+// On a file with something to check before each call (bounded lines or
+// pages, a closed file, a file open for input) every request checks it, on
+// a held stream as on one that makes each call alone: the same bytes, the
+// same failures, the same counters.
+TEST(HeldOutput, AFileWithSomethingToCheckChecksItWhenHeld) {
+  struct row {
+    const char* what;
+    console::file_mode mode;
+    std::int32_t line_length;
+    std::int32_t page_length;
+    bool closed;
+  };
+  const row rows[] = {
+      {"a bounded line", console::file_mode::output, 10, 0, false},
+      {"a bounded page", console::file_mode::output, 0, 2, false},
+      {"both", console::file_mode::output, 10, 2, false},
+      {"a closed file", console::file_mode::output, 0, 0, true},
+      {"a file open for input", console::file_mode::input, 0, 0, false},
+  };
+  const std::vector<std::function<void(output_file&)>> requests = {
+      [](output_file& f) { f.put("abcdefg"); },
+      [](output_file& f) { f.put('h'); },
+      [](output_file& f) { f.put(""); },
+      [](output_file& f) { f.put_item("wxyz"); },
+      [](output_file& f) { f.put_int(-12, 4, 10); },
+      [](output_file& f) { f.put("MAY", 6, type_set::upper_case); },
+      [](output_file& f) { f.put_line("abcdefghijkl"); },
+      [](output_file& f) { f.new_line(3); },
+      [](output_file& f) { f.put_item("01234567890"); },
+  };
+  /// The bytes and the failure of each request in turn, and the counters
+  /// after each.
+  const auto run = [&](const row& r, recording_output_stream& stream) {
+    output_file file(stream, r.mode, r.line_length, r.page_length);
+    if (r.closed) {
+      EXPECT_FALSE(file.close().has_value());
+    }
+    std::vector<std::string> outcome;
+    for (const auto& request : requests) {
+      std::string failure = "none";
+      try {
+        request(file);
+      } catch (const console::failure& raised) {
+        failure = std::string(raised.message());
+      }
+      EXPECT_FALSE(file.hand_over().has_value());
+      outcome.push_back(stream.text() + " | " + failure + " | " + std::to_string(file.col()) + "/" +
+                        std::to_string(file.line()) + "/" + std::to_string(file.page()));
+    }
+    return outcome;
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    recording_output_stream direct;
+    storage room(1024, 64);
+    recording_output_stream held(room.bytes, room.calls);
+    EXPECT_EQ(run(r, held), run(r, direct));
   }
 }
 
