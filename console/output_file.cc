@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <string>
 
@@ -19,6 +20,87 @@ void check_width(std::int32_t width) {
   if (width < 0 || width > max_width) throw range_failure("field width outside 0..255");
 }
 
+/// The image of an integer in a base: its digits, in the based form for any
+/// base but 10 (as 16#1F#), after its sign. Its length is known before it
+/// is formed, so that it is formed where its call puts it.
+class integer_image {
+ public:
+  integer_image(std::int32_t value, std::uint32_t radix) noexcept
+      // Taken in unsigned arithmetic so that -2147483648 has one.
+      : magnitude_(value < 0 ? 0U - static_cast<std::uint32_t>(value)
+                             : static_cast<std::uint32_t>(value)),
+        radix_(radix),
+        negative_(value < 0) {
+    if (radix == 10) {
+      digits_ = decimal_digits(magnitude_);
+    } else {
+      digits_ = 1;
+      for (std::uint32_t rest = magnitude_ / radix; rest != 0; rest /= radix) ++digits_;
+      // The base and the two number signs.
+      length_ = radix >= 10 ? 4 : 3;
+    }
+    length_ += digits_ + (negative_ ? 1 : 0);
+  }
+
+  std::size_t length() const noexcept { return length_; }
+
+  /// Forms the image right-justified in a field of `size` bytes (no fewer
+  /// than its length) that ends at `end`: from its right end, the digits,
+  /// the based form's number signs and base, the sign, then the blanks.
+  void form(char* end, std::size_t size) const noexcept {
+    char* first = end;
+    const auto push = [&first](char c) { *--first = c; };
+    std::uint32_t magnitude = magnitude_;
+    if (radix_ == 10) {
+      // Two digits at a time, from a table of the hundred pairs, with a
+      // constant divisor, which costs no division.
+      static constexpr char pairs[] =
+          "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+          "8081828384858687888990919293949596979899";
+      while (magnitude >= 10) {
+        const std::uint32_t pair = magnitude % 100 * 2;
+        magnitude /= 100;
+        push(pairs[pair + 1]);
+        push(pairs[pair]);
+      }
+      // An odd count of digits leaves one.
+      if (digits_ % 2 != 0) push(static_cast<char>('0' + magnitude));
+    } else {
+      push('#');
+      do {
+        push("0123456789ABCDEF"[magnitude % radix_]);
+        magnitude /= radix_;
+      } while (magnitude != 0);
+      push('#');
+      push(static_cast<char>('0' + radix_ % 10));
+      if (radix_ >= 10) push('1');
+    }
+    if (negative_) push('-');
+    while (first != end - size) push(' ');
+  }
+
+ private:
+  /// How many digits `magnitude` has in base 10: the bits it takes tell
+  /// the count within one, and the power of ten it reaches tells which.
+  static std::size_t decimal_digits(std::uint32_t magnitude) noexcept {
+    static constexpr std::uint32_t powers_of_ten[] = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    // 0 has a digit, as 1 does; and no power of ten but 1 is odd, so that
+    // the lowest bit changes no other count.
+    const std::uint32_t counted = magnitude | 1;
+    // 1233 / 4096 is just below the common logarithm of 2.
+    const auto at_most = static_cast<std::size_t>(std::bit_width(counted) * 1233 >> 12);
+    return at_most + (counted >= powers_of_ten[at_most] ? 1 : 0);
+  }
+
+  std::uint32_t magnitude_;
+  std::uint32_t radix_;
+  bool negative_;
+  std::size_t digits_ = 0;
+  std::size_t length_ = 0;
+};
+
 }  // namespace
 
 output_file::output_file(output_stream& stream, file_mode mode, std::int32_t line_length,
@@ -28,7 +110,9 @@ output_file::output_file(output_stream& stream, file_mode mode, std::int32_t lin
       writable_(mode != file_mode::input),
       plain_(writable_ && line_length == 0 && page_length == 0),
       line_length_(line_length),
-      page_length_(page_length) {}
+      page_length_(page_length) {
+  stream_.count_every_room(!plain_);
+}
 
 void output_file::refuse_use() const {
   if (!open_) throw status_error("output file not open");
@@ -49,14 +133,14 @@ const char* output_file::refusal_of(call_tag tag) noexcept {
 output_counters output_file::after_calls(const held_calls& held) const noexcept {
   output_counters c = held.before;
   for (const held_call& done : held.calls) {
-    c = effects_after(done.tag, effects_before(done.tag, c), done.size);
+    c = effects_after(done.tag(), effects_before(done.tag(), c), done.size());
   }
   return c;
 }
 
 const char* output_file::refused_at(std::size_t index) noexcept {
   const held_calls held = stream_.held();
-  const call_tag tag = held.calls[index].tag;
+  const call_tag tag = held.calls[index].tag();
   counters_ = effects_before(tag, after_calls({held.before, held.calls.first(index)}));
   stream_.drop(counters_);
   return refusal_of(tag);
@@ -64,6 +148,48 @@ const char* output_file::refused_at(std::size_t index) noexcept {
 
 void output_file::put_each(std::string_view s) {
   for (char c : s) put(c);
+}
+
+void output_file::new_line_checked(std::int32_t spacing) {
+  check_writable();
+  write_line_ends<false>(spacing);
+}
+
+void output_file::put_checked(char c) {
+  if (!plain_) {
+    check_writable();
+    if (line_length_ != 0 && col() > line_length_) new_line(1);
+  }
+  raise_if(call<character>(1, character_form{c}));
+}
+
+void output_file::put_checked(std::string_view s) {
+  if (!plain_) {
+    check_writable();
+    if (line_length_ != 0) return put_each(s);
+  }
+  if (s.empty()) return;
+  raise_if(call<string>(s.size(), string_form{s}));
+}
+
+void output_file::put_line_checked(std::string_view s) {
+  if (!plain_) {
+    check_writable();
+    if (line_length_ != 0) return put_line_bounded(s);
+  }
+  if (page_length_ != 0 && counters_.line + 1 > page_length_) {
+    raise_if(call<text_line>(s.size() + 2, text_line_form<true>{s}));
+  } else {
+    raise_if(call<text_line>(s.size() + 1, text_line_form<false>{s}));
+  }
+}
+
+void output_file::put_item_checked(std::string_view field) {
+  if (!plain_) {
+    check_writable();
+    if (line_length_ != 0) make_room_on_the_line(field.size());
+  }
+  put(field);
 }
 
 void output_file::put_line_bounded(std::string_view s) {
@@ -81,48 +207,17 @@ void output_file::make_room_on_the_line(std::size_t length) {
 void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t base) {
   check_width(width);
   if (base < 2 || base > 16) throw range_failure("put_int: base outside 2..16");
-  // The field is formed from its right end: digits, the based form's number
-  // signs and base, the sign, then the blanks. It is as long as the image or
-  // the width, whichever is longer, so the widest width holds it.
+  const integer_image image(value, static_cast<std::uint32_t>(base));
+  // As long as the image or the width, whichever is longer.
+  const std::size_t size = std::max(image.length(), static_cast<std::size_t>(width));
+  // On a file with nothing to check, the field is formed where its call
+  // goes when the stream has room for it; elsewhere, or with no room, it is
+  // formed here and written as any field is.
+  if (call_in_room<string>(size, [&](char* at) { image.form(at + size, size); })) return;
   static_assert(longest_image <= max_width);
   std::array<char, max_width> field;
-  auto first = field.end();
-  const auto push = [&first](char c) { *--first = c; };
-  // The magnitude is taken in unsigned arithmetic so that -2147483648 has one.
-  const auto bits = static_cast<std::uint32_t>(value);
-  std::uint32_t magnitude = value < 0 ? 0U - bits : bits;
-  const auto push_digits = [&](std::uint32_t radix) {
-    do {
-      push("0123456789ABCDEF"[magnitude % radix]);
-      magnitude /= radix;
-    } while (magnitude != 0);
-  };
-  const auto radix = static_cast<std::uint32_t>(base);
-  if (radix == 10) {
-    // Two digits at a time, from a table of the hundred pairs, with a
-    // constant divisor, which costs no division.
-    static constexpr char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    while (magnitude >= 10) {
-      const std::uint32_t pair = magnitude % 100 * 2;
-      magnitude /= 100;
-      push(pairs[pair + 1]);
-      push(pairs[pair]);
-    }
-    // What is left is one digit, or a leading zero of the last pair.
-    if (magnitude != 0 || first == field.end()) push(static_cast<char>('0' + magnitude));
-  } else {
-    push('#');
-    push_digits(radix);
-    push('#');
-    push(static_cast<char>('0' + radix % 10));
-    if (radix >= 10) push('1');
-  }
-  if (value < 0) push('-');
-  while (field.end() - first < width) push(' ');
-  put_item({first, field.end()});
+  image.form(field.data() + size, size);
+  put_item({field.data(), size});
 }
 
 void output_file::put(std::string_view name, std::int32_t width, type_set set) {
@@ -134,12 +229,14 @@ void output_file::put(std::string_view name, std::int32_t width, type_set set) {
   } else {
     put_item(name);
   }
-  for (auto n = static_cast<std::int32_t>(name.size()); n < width; ++n) put(' ');
+  for (std::size_t n = name.size(); n < static_cast<std::size_t>(width); ++n) put(' ');
 }
 
 std::optional<device_error> output_file::terminate_line() noexcept {
   if (counters_.col == 1) return std::nullopt;
-  if (const char* refused = write_line_end<closing_line_end>()) return device_error(refused);
+  if (const char* refused = write_line_end<closing_line_end>(plain_)) {
+    return device_error(refused);
+  }
   return std::nullopt;
 }
 
@@ -157,6 +254,7 @@ std::optional<device_error> output_file::close() noexcept {
   open_ = false;
   writable_ = false;
   plain_ = false;
+  stream_.count_every_room(true);
   return refused;
 }
 
@@ -172,7 +270,7 @@ std::optional<device_error> output_file::stop_at_last_complete_call() noexcept {
   counters_ = after_calls({held.before, done});
   // As if the request of the last call had ended with it: after a line end
   // of its own, its line is finished.
-  if (!done.empty() && (done.back().tag & (ends_line | ends_page)) != 0) counters_.col = 1;
+  if (!done.empty() && (done.back().tag() & (ends_line | ends_page)) != 0) counters_.col = 1;
   stream_.drop(counters_);
   return std::nullopt;
 }

@@ -55,43 +55,20 @@ class output_file {
 
   /// One character.
   void put(char c) {
-    if (!plain_) {
-      check_writable();
-      if (line_length_ != 0 && col() > line_length_) new_line(1);
-    }
-    raise_if(call<character>(1, [c](char* at) { *at = c; }));
+    if (!call_in_room<character>(1, character_form{c})) put_checked(c);
   }
   /// The string's characters; nothing for an empty string.
   void put(std::string_view s) {
-    if (!plain_) {
-      check_writable();
-      if (line_length_ != 0) return put_each(s);
-    }
-    if (s.empty()) return;
-    raise_if(call<string>(s.size(), [s](char* at) { std::memcpy(at, s.data(), s.size()); }));
+    if (!call_in_room<string>(s.size(), string_form{s})) put_checked(s);
   }
   /// The string and one line end.
   void put_line(std::string_view s) {
-    if (!plain_) {
-      check_writable();
-      if (line_length_ != 0) return put_line_bounded(s);
-    }
-    // The text and its line feed are one call, with the form feed when the
-    // line fills a bounded page.
-    const bool page_ends = !plain_ && page_length_ != 0 && counters_.line + 1 > page_length_;
-    const auto form = [s, page_ends](char* at) {
-      std::memcpy(at, s.data(), s.size());
-      at[s.size()] = '\n';
-      if (page_ends) at[s.size() + 1] = '\f';
-    };
-    raise_if(call<text_line>(s.size() + (page_ends ? 2 : 1), form));
+    if (!call_in_room<text_line>(s.size() + 1, text_line_form<false>{s})) put_line_checked(s);
   }
   /// `spacing` line ends; a spacing below 1 is a range failure.
   void new_line(std::int32_t spacing) {
-    check_writable();
-    if (spacing < 1) refuse_spacing();
-    for (std::int32_t i = 1; i < spacing; ++i) raise_if(write_line_end<new_line_end>());
-    raise_if(write_line_end<last_new_line_end>());
+    if (!plain_) return new_line_checked(spacing);
+    write_line_ends<true>(spacing);
   }
   /// An integer field: the image right-justified in `width` (0..255), in
   /// `base` (2..16); any base but 10 writes the based form, as 16#1F#.
@@ -102,11 +79,7 @@ class output_file {
   /// line it goes to the next line rather than be split, and a field longer
   /// than the line is a `layout_error`.
   void put_item(std::string_view field) {
-    if (!plain_) {
-      check_writable();
-      if (line_length_ != 0) make_room_on_the_line(field.size());
-    }
-    put(field);
+    if (!call_in_room<string>(field.size(), string_form{field})) put_item_checked(field);
   }
 
   /// Ends an unfinished line. Its one caller is the close of the file, which
@@ -217,20 +190,27 @@ class output_file {
   /// Only a call longer than 128 bytes may raise, when memory is exhausted.
   template <call_tag tag, class Form>
   const char* call(std::size_t size, Form form) {
+    if (call_in_room<tag>(size, form)) return nullptr;
+    if (const char* refused = call_without_room(tag, size, form)) return refused;
+    counters_ = effects_after(tag, effects_before(tag, counters_), size);
+    return nullptr;
+  }
+  /// The same call when the stream has room for it, and then true; false,
+  /// with nothing done, when it has none.
+  template <call_tag tag, class Form>
+  bool call_in_room(std::size_t size, Form form) noexcept {
     // Kept here, so that the bytes formed, which might alias anything, do
     // not make the stream be looked up again.
     output_stream& stream = stream_;
     output_stream::room room;
-    if (stream.room_for(size, room)) {
-      form(room.bytes);
-      stream.take(room, size, tag);
-    } else if (const char* refused = call_without_room(tag, size, form)) {
-      return refused;
-    }
+    if (!stream.room_for(size, room)) return false;
+    form(room.bytes);
+    stream.take(room, size, tag);
     counters_ = effects_after(tag, effects_before(tag, counters_), size);
-    return nullptr;
+    return true;
   }
-  /// The same call, where the stream has no room for it: what is held goes
+  /// The same call, where the stream has no room for it at a glance: it is
+  /// held if the bytes and records left take it; if not, what is held goes
   /// first, then the call is held, or goes alone.
   template <class Form>
   [[gnu::noinline]] const char* call_without_room(call_tag tag, std::size_t size, Form form);
@@ -238,11 +218,21 @@ class output_file {
   /// they were at it, and the held calls dropped.
   const char* refused_at(std::size_t index) noexcept;
 
-  /// One line feed, and a form feed when it fills a bounded page. Returns
-  /// the message of a refusal.
+  /// The line ends of new_line, on a file that is `plain` or not.
+  template <bool plain>
+  void write_line_ends(std::int32_t spacing) {
+    if (spacing < 1) refuse_spacing();
+    for (std::int32_t i = 1; i < spacing; ++i) raise_if(write_line_end<new_line_end>(plain));
+    raise_if(write_line_end<last_new_line_end>(plain));
+  }
+  /// new_line on a file with something to check first.
+  void new_line_checked(std::int32_t spacing);
+
+  /// One line feed, and a form feed when it fills a bounded page, which a
+  /// `plain` file has none of. Returns the message of a refusal.
   template <call_tag tag>
-  const char* write_line_end() noexcept {
-    const bool page_ends = !plain_ && page_length_ != 0 && counters_.line + 1 > page_length_;
+  const char* write_line_end(bool plain) noexcept {
+    const bool page_ends = !plain && page_length_ != 0 && counters_.line + 1 > page_length_;
     if (!page_ends) return call<tag>(1, [](char* at) { *at = '\n'; });
     return write_line_and_page_end<tag>();
   }
@@ -259,6 +249,35 @@ class output_file {
     if (refused != nullptr) throw device_error(refused);
   }
 
+  // How the calls of the requests are formed.
+  struct character_form {
+    char c;
+    void operator()(char* at) const noexcept { *at = c; }
+  };
+  struct string_form {
+    std::string_view s;
+    void operator()(char* at) const noexcept { std::memcpy(at, s.data(), s.size()); }
+  };
+  /// The text and its line feed, with the form feed when the line fills a
+  /// bounded page.
+  template <bool page_ends>
+  struct text_line_form {
+    std::string_view s;
+    void operator()(char* at) const noexcept {
+      std::memcpy(at, s.data(), s.size());
+      at[s.size()] = '\n';
+      if (page_ends) at[s.size() + 1] = '\f';
+    }
+  };
+
+  // The requests where their call finds no room at a glance in the stream,
+  // which a file with something to check keeps it from finding: they check
+  // it, and make their calls, or make none.
+  void put_checked(char c);
+  void put_checked(std::string_view s);
+  void put_line_checked(std::string_view s);
+  void put_item_checked(std::string_view field);
+
   // The bounded rules, which standard output never uses.
   void put_each(std::string_view s);
   void put_line_bounded(std::string_view s);
@@ -269,7 +288,9 @@ class output_file {
   bool open_ = true;
   bool writable_;
   // Open for output, and bounded by neither a line nor a page length: then
-  // a request is its calls alone, with nothing to check before them.
+  // a request is its calls alone, with nothing to check before them. Any
+  // other file has its stream count every room, so that a request's call
+  // finds none at a glance and the request checks first.
   bool plain_;
   output_counters counters_;
   std::int32_t line_length_;
@@ -278,14 +299,17 @@ class output_file {
 
 template <class Form>
 const char* output_file::call_without_room(call_tag tag, std::size_t size, Form form) {
-  // What is held goes first, with the counters before this call after it.
-  if (const auto refused = stream_.hand_over(counters_)) return refused_at(*refused);
-  output_stream::room room;
-  if (stream_.room_for(size, room)) {
+  const auto held_in_room = [&] {
+    output_stream::room room;
+    if (!stream_.room_counted(size, room)) return false;
     form(room.bytes);
     stream_.take(room, size, tag);
-    return nullptr;
-  }
+    return true;
+  };
+  if (held_in_room()) return nullptr;
+  // What is held goes first, with the counters before this call after it.
+  if (const auto refused = stream_.hand_over(counters_)) return refused_at(*refused);
+  if (held_in_room()) return nullptr;
   // On a stream that holds nothing, or too long for its storage, the call
   // goes alone: formed here on the stack when it is short, as every call of
   // the dialogue is, and in a block of its own on the heap otherwise.

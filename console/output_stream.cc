@@ -1,5 +1,8 @@
 #include "console/output_stream.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace console {
 
 output_stream::output_stream(std::span<char> bytes, std::span<held_call> calls) noexcept
@@ -9,14 +12,31 @@ output_stream::output_stream(std::span<char> bytes, std::span<held_call> calls) 
       bytes_end_(held_bytes_.data() + held_bytes_.size()),
       // A stream that holds nothing has no room for a call, and keeps its
       // one record for a call made alone.
-      full_state_(records_from() +
-                  (held_bytes_.empty() ? 0 : held_calls_.size() * sizeof(held_call))),
-      state_(records_from()) {}
+      records_end_(held_calls_.data() + (held_bytes_.empty() ? 0 : held_calls_.size())),
+      // The first call counts the room.
+      room_end_(next_byte_),
+      next_record_(held_calls_.data()) {}
+
+bool output_stream::room_counted(std::size_t size, room& at) noexcept {
+  held_call* const record = next_record_.load(std::memory_order_relaxed);
+  const std::ptrdiff_t bytes_left = bytes_end_ - next_byte_;
+  const std::ptrdiff_t records_left = records_end_ - record;
+  if (size > static_cast<std::size_t>(bytes_left) || records_left <= 0) return false;
+  // After this call, `room_for` passes no more bytes than are left, and
+  // no more calls than there are records left.
+  const auto call_size = static_cast<std::ptrdiff_t>(size);
+  room_end_ = next_byte_ + call_size +
+              (count_every_room_ ? 0 : std::min(bytes_left - call_size, records_left - 1));
+  at = {next_byte_, record};
+  return true;
+}
 
 bool output_stream::write_alone(std::string_view block, std::uint8_t tag,
                                 const output_counters& before) noexcept {
   drop(before);
-  held_calls_[0] = {static_cast<std::uint32_t>(block.size()), tag};
+  // Its record is taken, with no byte: nothing more is held until the drop.
+  room_end_ = next_byte_;
+  held_calls_[0] = {block.size(), tag};
   alone_ = true;
   if (!silent_) {
     std::size_t taken = 0;
@@ -29,8 +49,7 @@ bool output_stream::write_alone(std::string_view block, std::uint8_t tag,
     if (got == delivery::not_now) return true;
   }
   // Complete: a fault now finds what it left.
-  state_.store(state_.load(std::memory_order_relaxed) + sizeof(held_call),
-               std::memory_order_release);
+  next_record_.store(held_calls_.data() + 1, std::memory_order_release);
   return true;
 }
 
@@ -39,7 +58,7 @@ output_stream::put_out output_stream::put_out_held(bool at_once) noexcept {
   const std::size_t complete = now.calls.size();
   // How many of the held bytes are a call's; a call made alone has none.
   const auto bytes_of = [&](std::size_t i) -> std::size_t {
-    return i == 0 && alone_ ? 0 : now.calls[i].size;
+    return i == 0 && alone_ ? 0 : now.calls[i].size();
   };
   // The calls before `next` are on the device, and their bytes end at `end`.
   std::size_t next = 0;
@@ -87,13 +106,21 @@ output_stream::put_out output_stream::put_out_at_once() noexcept {
 }
 
 void output_stream::drop(const output_counters& left) noexcept {
-  // A signal handler reads the records below the published count, with the
-  // counters published beside them; so the counters that go with no record
-  // are in place, in the other slot, before the records go.
-  const std::uintptr_t slot = (state_.load(std::memory_order_relaxed) & slot_bit) ^ slot_bit;
-  before_[slot] = left;
-  state_.store(records_from() | slot, std::memory_order_release);
+  // A signal handler reads the records below the published one with
+  // `before_`; while `before_` is rewritten it finds no record, and the
+  // counters put in `dropped_` first. The fence keeps the rewrite after the
+  // word says so, as a release store alone would let it move up.
+  dropped_ = left;
+  next_record_.store(nullptr, std::memory_order_release);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  before_ = left;
+  next_record_.store(held_calls_.data(), std::memory_order_release);
   next_byte_ = held_bytes_.data();
+  room_end_ =
+      next_byte_ + (count_every_room_
+                        ? 0
+                        : std::min(held_bytes_.size(),
+                                   static_cast<std::size_t>(records_end_ - held_calls_.data())));
   sent_ = 0;
   alone_ = false;
 }

@@ -43,10 +43,20 @@ struct output_counters {
   friend constexpr bool operator==(const output_counters&, const output_counters&) = default;
 };
 
-/// One call that a stream holds: its length, and the writer's tag.
-struct held_call {
-  std::uint32_t size;
-  std::uint8_t tag;
+/// One call that a stream holds: its length, and the writer's tag, in one
+/// word, so that a call is recorded with one store.
+class held_call {
+ public:
+  // Storage for records is left as it is until a call is recorded there.
+  held_call() noexcept = default;
+  constexpr held_call(std::size_t size, std::uint8_t tag) noexcept
+      : word_(static_cast<std::uint64_t>(size) << 8 | tag) {}
+
+  constexpr std::size_t size() const noexcept { return static_cast<std::size_t>(word_ >> 8); }
+  constexpr std::uint8_t tag() const noexcept { return static_cast<std::uint8_t>(word_); }
+
+ private:
+  std::uint64_t word_;
 };
 
 /// The calls a stream holds, complete, and the writer's counters before the
@@ -70,31 +80,40 @@ class output_stream {
   virtual ~output_stream() = default;
 
   /// Room among the held bytes for one call: where to form it, so that it
-  /// costs no copy of its own, and the published state it follows.
+  /// costs no copy of its own, and where its record goes.
   struct room {
     char* bytes;
-    std::uintptr_t state;
+    held_call* record;
   };
 
-  /// Finds room for a call of `size` bytes; false when it does not fit now,
-  /// or when the stream holds nothing.
+  /// Finds room for a call of `size` bytes at a glance, where there is
+  /// plenty; false when there may be none, which `room_counted` tells.
   bool room_for(std::size_t size, room& at) noexcept {
-    const std::uintptr_t state = state_.load(std::memory_order_relaxed);
-    if (size > static_cast<std::size_t>(bytes_end_ - next_byte_) || state >= full_state_) {
-      return false;
-    }
-    at = {next_byte_, state};
+    // One test, of the bytes up to `room_end_`, finds room for the bytes
+    // and a record; a call of no bytes, which it cannot tell, fails it.
+    if (size - 1 >= static_cast<std::size_t>(room_end_ - next_byte_)) return false;
+    at = {next_byte_, next_record_.load(std::memory_order_relaxed)};
     return true;
+  }
+  /// Finds room for a call of `size` bytes from the bytes and records left;
+  /// false when it does not fit now, or when the stream holds nothing.
+  bool room_counted(std::size_t size, room& at) noexcept;
+  /// Whether `room_for` finds no room at a glance, and so every call's room
+  /// is counted: for a writer that checks something before each call, and
+  /// makes it only where the glance finds none.
+  void count_every_room(bool count) noexcept {
+    count_every_room_ = count;
+    room_end_ = next_byte_;
   }
 
   /// Takes the call of `size` bytes formed at `at`, tagged `tag`. The
   /// counters before it, when it is the first held call, are those the last
   /// drop left.
   void take(const room& at, std::size_t size, std::uint8_t tag) noexcept {
-    *record_at(at.state) = {static_cast<std::uint32_t>(size), tag};
+    *at.record = {size, tag};
     next_byte_ = at.bytes + size;
     // One more complete call, beside the same counters.
-    state_.store(at.state + sizeof(held_call), std::memory_order_release);
+    next_record_.store(at.record + 1, std::memory_order_release);
   }
 
   /// Takes a call that goes to the device on its own: on a stream that holds
@@ -119,9 +138,9 @@ class output_stream {
   /// The complete calls held, and the counters before them.
   /// Async-signal-safe.
   held_calls held() const noexcept {
-    const std::uintptr_t state = state_.load(std::memory_order_acquire);
-    return {before_[state & slot_bit],
-            {held_calls_.data(), static_cast<std::size_t>(record_at(state) - held_calls_.data())}};
+    const held_call* const record = next_record_.load(std::memory_order_acquire);
+    if (record == nullptr) return {dropped_, {}};
+    return {before_, {held_calls_.data(), static_cast<std::size_t>(record - held_calls_.data())}};
   }
 
   // For signal handlers: async-signal-safe, and meant for a process that is
@@ -161,35 +180,33 @@ class output_stream {
   /// Offers the held calls to the device, waiting for it or not.
   put_out put_out_held(bool at_once) noexcept;
 
-  // The published state is the address of the next call's record, whose
-  // alignment leaves its lowest bit for the slot of `before_`: a call is
-  // recorded where the state points, and published by moving it on.
-  static constexpr std::uintptr_t slot_bit = 1;
-  static_assert(alignof(held_call) > slot_bit);
-  static held_call* record_at(std::uintptr_t state) noexcept {
-    return reinterpret_cast<held_call*>(state & ~slot_bit);
-  }
-  std::uintptr_t records_from() const noexcept {
-    return reinterpret_cast<std::uintptr_t>(held_calls_.data());
-  }
-
   std::span<char> held_bytes_;
   std::span<held_call> held_calls_;
   // The storage of a stream that holds nothing: no bytes, and the record of
   // a call made alone.
   char no_bytes_[1]{};
   held_call own_call_[1]{};
-  // Where the next call's bytes go, and where the storage ends; the
-  // published state (below) from which on it holds as many calls as it has
-  // records for, which is its first for a stream that holds nothing.
+  // Where the next call's bytes go, and where the storage ends; the record
+  // (below) from which on it holds as many calls as it has records for,
+  // which is its first for a stream that holds nothing.
   char* next_byte_;
   char* bytes_end_;
-  std::uintptr_t full_state_;
-  // The held calls are published with the counters before them: where the
-  // records of the complete calls end, and which of `before_` goes with
-  // them, in one word, so that a signal handler reads the two together.
-  std::atomic<std::uintptr_t> state_;
-  output_counters before_[2]{};
+  held_call* records_end_;
+  // How far calls may go among the bytes before the records are counted
+  // again: no further than the storage, and no further than a byte for
+  // each record left, as every call that passes `room_for`'s test takes a
+  // byte at least and a record.
+  char* room_end_;
+  bool count_every_room_ = false;
+  // The held calls are published in one word, the address of the next
+  // call's record: a call is recorded there, and published by moving the
+  // word on, so that recording it needs nothing but the word. The counters
+  // before the calls are in `before_`; while a drop rewrites them the word
+  // is null, and a signal handler finds no call and the counters the drop
+  // leaves, in `dropped_`.
+  std::atomic<held_call*> next_record_;
+  output_counters before_{};
+  output_counters dropped_{};
   // How many of the held bytes the device has taken.
   std::size_t sent_ = 0;
   // The first held call was made alone: its bytes are not among the held.

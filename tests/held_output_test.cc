@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/failure.h"
@@ -35,6 +36,80 @@ struct storage {
   std::vector<char> bytes;
   std::vector<held_call> calls;
 };
+
+// --- room ---
+
+/// Takes calls of `sizes` on a stream holding `bytes` bytes and `calls`
+/// records as the writer does, at a glance or else counted: how many fit
+/// before the first that does not. Twice, with a hand-over between, which
+/// gives all the room back; and the same when every room is counted, as
+/// for a file with something to check, where no glance finds any.
+std::size_t calls_that_fit(std::size_t bytes, std::size_t calls,
+                           const std::vector<std::size_t>& sizes) {
+  std::vector<std::size_t> fit;
+  for (const bool count_every : {false, true}) {
+    SCOPED_TRACE(count_every ? "every room counted" : "at a glance");
+    storage room(bytes, calls);
+    recording_output_stream stream(room.bytes, room.calls);
+    stream.count_every_room(count_every);
+    for (int run = 0; run < 2; ++run) {
+      std::size_t n = 0;
+      for (const std::size_t size : sizes) {
+        console::output_stream::room at{};
+        const bool glanced = stream.room_for(size, at);
+        EXPECT_FALSE(glanced && count_every);
+        if (!glanced && !stream.room_counted(size, at)) break;
+        stream.take(at, size, 0);
+        ++n;
+        EXPECT_EQ(stream.held().calls.size(), n);
+      }
+      EXPECT_FALSE(stream.hand_over({}).has_value());
+      fit.push_back(n);
+    }
+  }
+  for (const std::size_t n : fit) EXPECT_EQ(n, fit[0]) << "after a hand-over, or counted";
+  return fit[0];
+}
+
+// A held call takes its bytes and a record: as many fit as both allow, up
+// to the last byte and the last record, whichever comes first, and a call
+// of no bytes takes a record all the same.
+TEST(HeldOutput, CallsFitWhileBytesAndRecordsAreLeft) {
+  struct row {
+    std::size_t bytes;
+    std::size_t calls;
+    std::vector<std::size_t> sizes;
+    std::size_t fit;
+  };
+  const row rows[] = {
+      // the records run out first
+      {8, 3, {1, 1, 1, 1}, 3},
+      {16, 4, {3, 3, 3, 3, 1}, 4},
+      // the bytes run out first, at their last or past it
+      {8, 3, {3, 5, 1}, 2},
+      {8, 3, {3, 6}, 1},
+      {8, 8, {9}, 0},
+      {16, 4, {4, 4, 4, 5}, 3},
+      // both at once
+      {16, 4, {4, 4, 4, 4, 1}, 4},
+      {16, 4, {4, 4, 4, 4, 0}, 4},
+      // calls of no bytes
+      {8, 3, {0, 0, 0, 0}, 3},
+      {8, 3, {0, 1, 1, 1}, 3},
+      {8, 3, {1, 0, 1, 1}, 3},
+      {2, 8, {1, 0, 0, 1, 1}, 4},
+      {2, 8, {2, 0, 0, 1}, 3},
+      // a stream that holds nothing
+      {0, 8, {1}, 0},
+      {0, 8, {0}, 0},
+      {8, 0, {1}, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message()
+                 << r.bytes << " bytes, " << r.calls << " calls, " << r.fit << " fit");
+    EXPECT_EQ(calls_that_fit(r.bytes, r.calls, r.sizes), r.fit);
+  }
+}
 
 // --- the records ---
 
@@ -147,6 +222,115 @@ TEST(HeldOutput, EachWriteCallIsHeldAsItself) {
         EXPECT_EQ(counters, call.after);
       }
     }
+  }
+}
+
+// --- fields formed in the held bytes ---
+
+// An integer field is formed where its call goes among the held bytes: it
+// ends at the end of the storage, or continues past it and goes after a
+// hand-over, or alone, exactly as the string of its image would; with the
+// bytes before it, and the call after it, untouched.
+TEST(HeldOutput, IntegerFieldIsHeldAsItsImageWouldBe) {
+  struct row {
+    std::int32_t value;
+    std::int32_t width;
+    std::int32_t base;
+    std::string field;
+  };
+  const row rows[] = {
+      {7, 1, 10, "7"},
+      {31, 1, 10, "31"},
+      {2000, 4, 10, "2000"},
+      {5, 4, 10, "   5"},
+      {-12, 0, 10, "-12"},
+      {123456789, 0, 10, "123456789"},
+      {-2147483647 - 1, 12, 10, " -2147483648"},
+      {255, 8, 16, "  16#FF#"},
+  };
+  for (const auto& r : rows) {
+    for (std::size_t bytes = 1; bytes <= r.field.size() + 4; ++bytes) {
+      SCOPED_TRACE(testing::Message() << r.value << " width " << r.width << " base " << r.base
+                                      << " held in " << bytes << " bytes");
+      const auto run = [&](const std::function<void(output_file&)>& field) {
+        storage room(bytes, 4);
+        recording_output_stream stream(room.bytes, room.calls);
+        output_file file(stream);
+        file.put("ab");
+        field(file);
+        file.put('.');
+        const output_counters counters{file.col(), file.line(), file.page()};
+        EXPECT_FALSE(file.hand_over().has_value());
+        return std::make_pair(stream.writes(), counters);
+      };
+      const auto image = run([&](output_file& f) { f.put(r.field); });
+      std::string text;
+      for (const auto& block : image.first) text += block;
+      ASSERT_EQ(text, "ab" + r.field + ".");
+      EXPECT_EQ(run([&](output_file& f) { f.put_int(r.value, r.width, r.base); }), image);
+    }
+  }
+}
+
+// --- files with something to check ---
+
+// On a file with something to check before each call (bounded lines or
+// pages, a closed file, a file open for input) every request checks it, on
+// a held stream as on one that makes each call alone: the same bytes, the
+// same failures, the same counters.
+TEST(HeldOutput, AFileWithSomethingToCheckChecksItWhenHeld) {
+  struct row {
+    const char* what;
+    console::file_mode mode;
+    std::int32_t line_length;
+    std::int32_t page_length;
+    bool closed;
+  };
+  const row rows[] = {
+      {"a bounded line", console::file_mode::output, 10, 0, false},
+      {"a bounded page", console::file_mode::output, 0, 2, false},
+      {"both", console::file_mode::output, 10, 2, false},
+      {"a closed file", console::file_mode::output, 0, 0, true},
+      {"a file open for input", console::file_mode::input, 0, 0, false},
+  };
+  const std::vector<std::function<void(output_file&)>> requests = {
+      [](output_file& f) { f.put("abcdefg"); },
+      [](output_file& f) { f.put('h'); },
+      [](output_file& f) { f.put(""); },
+      [](output_file& f) { f.put_item("wxyz"); },
+      [](output_file& f) { f.put_int(-12, 4, 10); },
+      [](output_file& f) { f.put("MAY", 6, type_set::upper_case); },
+      [](output_file& f) { f.put_line("abcdefghijkl"); },
+      [](output_file& f) { f.new_line(3); },
+      [](output_file& f) { f.put_item("01234567890"); },
+  };
+  /// The bytes and the failure of each request in turn, and the counters
+  /// after each.
+  const auto run = [&](const row& r, recording_output_stream& stream) {
+    output_file file(stream, r.mode, r.line_length, r.page_length);
+    if (r.closed) {
+      EXPECT_FALSE(file.close().has_value());
+    }
+    std::vector<std::string> outcome;
+    for (const auto& request : requests) {
+      std::string failure = "none";
+      try {
+        request(file);
+      } catch (const console::failure& raised) {
+        failure = std::string(raised.message());
+      }
+      EXPECT_FALSE(file.hand_over().has_value());
+      outcome.push_back(stream.text() + " | " + failure + " | " + std::to_string(file.col()) + "/" +
+                        std::to_string(file.line()) + "/" + std::to_string(file.page()));
+    }
+    return outcome;
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    recording_output_stream direct;
+    storage room(1024, 64);
+    recording_output_stream held(room.bytes, room.calls);
+    EXPECT_EQ(run(r, held), run(r, direct));
   }
 }
 
