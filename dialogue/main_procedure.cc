@@ -46,7 +46,7 @@ void main_procedure() {
     // Written without a line end; standard output is on the screen before
     // the read waits, so the date is typed beside it.
     out.put("Enter date in format dd month yyyy (C/R terminates): ");
-    date_pack::date item{};
+    date_pack::date item;  // filled by the read, and used only when it gives a date
     switch (date_pack::get(item)) {
       case date_pack::date_outcome::date_read: echo(out, item); break;
       case date_pack::date_outcome::date_format: out.put_line("    try again ..."); break;
