@@ -75,9 +75,10 @@ TEST_P(signal_mid_run, leaves_a_prefix_cut_at_a_call_end_with_nothing_held_lost)
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  // Stopped so early, the run is surely still going; should it have ended,
-  // the next try stops it sooner.
-  std::chrono::microseconds latest{40000};
+  // Stopped so early, the run is most likely still going (it takes some
+  // tens of milliseconds); should it have ended, the next try stops it
+  // sooner.
+  std::chrono::microseconds latest{10000};
   int cut_runs = 0;
   int outside_a_write = 0;
   bool batched = false;
@@ -101,6 +102,11 @@ TEST_P(signal_mid_run, leaves_a_prefix_cut_at_a_call_end_with_nothing_held_lost)
     const outcome got = child.finish();
     ASSERT_NO_FATAL_FAILURE(expect_death_by(got, GetParam()));
     const std::string out = file.contents();
+    if (out.find("*** EXIT FROM MORVANTE ***") != std::string::npos) {
+      // Stopped on its way out, after the dialogue: the run had ended.
+      latest /= 2;
+      continue;
+    }
     ASSERT_TRUE(calls.ends_at_a_call_end(out));
     ASSERT_GE(out.size(), written) << "the file lost what the process wrote";
     ++cut_runs;
