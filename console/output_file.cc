@@ -111,7 +111,7 @@ output_file::output_file(output_stream& stream, file_mode mode, std::int32_t lin
       plain_(writable_ && line_length == 0 && page_length == 0),
       line_length_(line_length),
       page_length_(page_length) {
-  stream_.count_every_room(!plain_);
+  if (!plain_) stream_.count_every_room();
 }
 
 void output_file::refuse_use() const {
@@ -254,7 +254,7 @@ std::optional<device_error> output_file::close() noexcept {
   open_ = false;
   writable_ = false;
   plain_ = false;
-  stream_.count_every_room(true);
+  stream_.count_every_room();
   return refused;
 }
 

@@ -98,11 +98,12 @@ class output_stream {
   /// Finds room for a call of `size` bytes from the bytes and records left;
   /// false when it does not fit now, or when the stream holds nothing.
   bool room_counted(std::size_t size, room& at) noexcept;
-  /// Whether `room_for` finds no room at a glance, and so every call's room
-  /// is counted: for a writer that checks something before each call, and
-  /// makes it only where the glance finds none.
-  void count_every_room(bool count) noexcept {
-    count_every_room_ = count;
+  /// From now on `room_for` finds no room at a glance, and so every call's
+  /// room is counted: for a writer that checks something before each call,
+  /// and makes it only where the glance finds none. It stays so, whatever
+  /// other writer the stream serves, so that no writer's checks are passed.
+  void count_every_room() noexcept {
+    count_every_room_ = true;
     room_end_ = next_byte_;
   }
 

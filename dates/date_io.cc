@@ -55,6 +55,8 @@ console::field_result<std::int32_t> field_within(std::int32_t first, std::int32_
 }
 
 date_outcome check_month_length(const date& item) {
+  // Every month has 28 days, so that most days need no look at the month.
+  if (item.day <= 28) return date_outcome::date_read;
   auto& out = console::current_output();
   switch (item.month) {
     case month_type::april:

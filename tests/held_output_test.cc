@@ -51,7 +51,7 @@ std::size_t calls_that_fit(std::size_t bytes, std::size_t calls,
     SCOPED_TRACE(count_every ? "every room counted" : "at a glance");
     storage room(bytes, calls);
     recording_output_stream stream(room.bytes, room.calls);
-    stream.count_every_room(count_every);
+    if (count_every) stream.count_every_room();
     for (int run = 0; run < 2; ++run) {
       std::size_t n = 0;
       for (const std::size_t size : sizes) {
@@ -306,8 +306,12 @@ TEST(HeldOutput, AFileWithSomethingToCheckChecksItWhenHeld) {
   };
   /// The bytes and the failure of each request in turn, and the counters
   /// after each.
-  const auto run = [&](const row& r, recording_output_stream& stream) {
+  const auto run = [&](const row& r, recording_output_stream& stream, bool plain_beside) {
     output_file file(stream, r.mode, r.line_length, r.page_length);
+    // A file with nothing to check, made later on the same stream, takes
+    // none of the checks away.
+    std::optional<output_file> beside;
+    if (plain_beside) beside.emplace(stream);
     if (r.closed) {
       EXPECT_FALSE(file.close().has_value());
     }
@@ -328,9 +332,13 @@ TEST(HeldOutput, AFileWithSomethingToCheckChecksItWhenHeld) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     recording_output_stream direct;
-    storage room(1024, 64);
-    recording_output_stream held(room.bytes, room.calls);
-    EXPECT_EQ(run(r, held), run(r, direct));
+    const auto expected = run(r, direct, false);
+    for (const bool plain_beside : {false, true}) {
+      SCOPED_TRACE(plain_beside ? "a plain file beside it" : "alone on its stream");
+      storage room(1024, 64);
+      recording_output_stream held(room.bytes, room.calls);
+      EXPECT_EQ(run(r, held, plain_beside), expected);
+    }
   }
 }
 
