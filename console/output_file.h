@@ -20,6 +20,12 @@
 // hands the calls over later, and after the last complete one, on which a
 // fault closes an unfinished line.
 //
+// A file open for output with neither length bounded has nothing to check
+// before a call: a request makes its call straight in the room that its
+// stream finds at a glance, and goes through its checks only where the
+// stream finds none. Any other file has its stream find none at a glance,
+// so that each of its requests checks first.
+//
 // The dialogue uses only part of the writer: standard output with both
 // lengths 0, strings, `put_line`, `new_line` with 1 and 2, a blank, integer
 // fields of width 1 and 4 in base 10, month names of width 0 in capitals,
