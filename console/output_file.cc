@@ -156,27 +156,21 @@ void output_file::new_line_checked(std::int32_t spacing) {
 }
 
 void output_file::put_checked(char c) {
-  if (!plain_) {
-    check_writable();
-    if (line_length_ != 0 && col() > line_length_) new_line(1);
-  }
+  check_writable();
+  if (line_length_ != 0 && col() > line_length_) new_line(1);
   raise_if(call<character>(1, character_form{c}));
 }
 
 void output_file::put_checked(std::string_view s) {
-  if (!plain_) {
-    check_writable();
-    if (line_length_ != 0) return put_each(s);
-  }
+  check_writable();
+  if (line_length_ != 0) return put_each(s);
   if (s.empty()) return;
   raise_if(call<string>(s.size(), string_form{s}));
 }
 
 void output_file::put_line_checked(std::string_view s) {
-  if (!plain_) {
-    check_writable();
-    if (line_length_ != 0) return put_line_bounded(s);
-  }
+  check_writable();
+  if (line_length_ != 0) return put_line_bounded(s);
   if (page_length_ != 0 && counters_.line + 1 > page_length_) {
     raise_if(call<text_line>(s.size() + 2, text_line_form<true>{s}));
   } else {
@@ -185,10 +179,8 @@ void output_file::put_line_checked(std::string_view s) {
 }
 
 void output_file::put_item_checked(std::string_view field) {
-  if (!plain_) {
-    check_writable();
-    if (line_length_ != 0) make_room_on_the_line(field.size());
-  }
+  check_writable();
+  if (line_length_ != 0) make_room_on_the_line(field.size());
   put(field);
 }
 

@@ -17,6 +17,11 @@ output_stream::output_stream(std::span<char> bytes, std::span<held_call> calls) 
       room_end_(next_byte_),
       next_record_(held_calls_.data()) {}
 
+void output_stream::glance_from(char* from, std::ptrdiff_t bytes_left,
+                                std::ptrdiff_t records_left) noexcept {
+  room_end_ = from + (count_every_room_ ? 0 : std::min(bytes_left, records_left));
+}
+
 bool output_stream::room_counted(std::size_t size, room& at) noexcept {
   held_call* const record = next_record_.load(std::memory_order_relaxed);
   const std::ptrdiff_t bytes_left = bytes_end_ - next_byte_;
@@ -25,8 +30,7 @@ bool output_stream::room_counted(std::size_t size, room& at) noexcept {
   // After this call, `room_for` passes no more bytes than are left, and
   // no more calls than there are records left.
   const auto call_size = static_cast<std::ptrdiff_t>(size);
-  room_end_ = next_byte_ + call_size +
-              (count_every_room_ ? 0 : std::min(bytes_left - call_size, records_left - 1));
+  glance_from(next_byte_ + call_size, bytes_left - call_size, records_left - 1);
   at = {next_byte_, record};
   return true;
 }
@@ -116,11 +120,8 @@ void output_stream::drop(const output_counters& left) noexcept {
   before_ = left;
   next_record_.store(held_calls_.data(), std::memory_order_release);
   next_byte_ = held_bytes_.data();
-  room_end_ =
-      next_byte_ + (count_every_room_
-                        ? 0
-                        : std::min(held_bytes_.size(),
-                                   static_cast<std::size_t>(records_end_ - held_calls_.data())));
+  glance_from(next_byte_, static_cast<std::ptrdiff_t>(held_bytes_.size()),
+              records_end_ - held_calls_.data());
   sent_ = 0;
   alone_ = false;
 }

@@ -180,6 +180,9 @@ class output_stream {
 
   /// Offers the held calls to the device, waiting for it or not.
   put_out put_out_held(bool at_once) noexcept;
+  /// Lets `room_for` pass calls from `from` on, up to the bytes and the
+  /// records left there, unless every room is counted.
+  void glance_from(char* from, std::ptrdiff_t bytes_left, std::ptrdiff_t records_left) noexcept;
 
   std::span<char> held_bytes_;
   std::span<held_call> held_calls_;
