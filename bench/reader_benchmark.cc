@@ -65,7 +65,7 @@ console::field_result<std::int32_t> read_month(console::input_file& file) {
   const auto length = file.get_enum_lit(word);
   if (!length.accepted()) return console::refusal::data;
   return console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
-                                      date_pack::month_names_by_length, date_pack::last_month,
+                                      date_pack::month_name_groups, date_pack::last_month,
                                       {word.data(), length.value()});
 }
 
@@ -84,9 +84,9 @@ void month_refused(benchmark::State& state, std::string_view field) {
 /// The lookup alone, on a word already read.
 void lookup(benchmark::State& state, std::string_view word) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(console::value_enumeration_8(
-        date_pack::month_names, date_pack::month_starts, date_pack::month_names_by_length,
-        date_pack::last_month, word));
+    benchmark::DoNotOptimize(
+        console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
+                                     date_pack::month_name_groups, date_pack::last_month, word));
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -53,19 +53,23 @@ bool equal_to_name(std::string_view word, const unsigned char* capitals,
 
 field_result<std::int32_t> value_enumeration_8(std::string_view names,
                                                std::span<const std::uint8_t> starts,
-                                               std::span<const std::uint8_t> by_length,
+                                               std::span<const std::uint8_t> groups,
                                                std::int32_t last, std::string_view word) {
   word = without_spaces(word);
   // No name of an 8-bit table is longer than 254 characters.
   if (word.empty() || word.size() > 254) return refusal::range;
   const unsigned char* capitals = capitals_of(word);
-  const std::size_t end = by_length[word.size() + 1];
-  for (std::size_t k = by_length[word.size()]; k < end; ++k) {
-    // The names as long as the word stand in order of position.
-    const std::size_t j = by_length[256 + k];
+  const std::size_t group =
+      name_group(word.size(), capitals[static_cast<unsigned char>(word.front())]);
+  const std::size_t end = groups[group + 1];
+  for (std::size_t k = groups[group]; k < end; ++k) {
+    // The names of a group stand in order of position.
+    const std::size_t j = groups[name_group_count + 1 + k];
     if (static_cast<std::int32_t>(j) > last) break;
-    if (equal_to_name(word, capitals, names.data() + starts[j] - 1))
+    if (static_cast<std::size_t>(starts[j + 1] - starts[j]) == word.size() &&
+        equal_to_name(word, capitals, names.data() + starts[j] - 1)) {
       return static_cast<std::int32_t>(j);
+    }
   }
   return refusal::range;
 }

@@ -29,8 +29,9 @@ inline constexpr std::string_view month_names =
 inline constexpr std::array<std::uint8_t, 13> month_starts{1,  8,  16, 21, 26, 29, 33,
                                                            37, 43, 52, 59, 67, 75};
 
-/// The months by the length of their names, for the name lookup.
-inline constexpr auto month_names_by_length = console::names_by_length(month_starts);
+/// The months in groups by their names' length and first letter, for the
+/// name lookup: eleven groups, with JUNE and JULY in one.
+inline constexpr auto month_name_groups = console::name_groups(month_names, month_starts);
 
 /// The position of the last month, for the name lookup.
 inline constexpr std::int32_t last_month = 11;

@@ -37,8 +37,8 @@ console::field_result<month_type> get() {
     if (!length.accepted()) return console::refusal::data;
     word = {stored.data(), length.value()};
   }
-  const auto found = console::value_enumeration_8(month_names, month_starts, month_names_by_length,
-                                                  last_month, word);
+  const auto found =
+      console::value_enumeration_8(month_names, month_starts, month_name_groups, last_month, word);
   if (!found.accepted()) return console::refusal::data;
   return static_cast<month_type>(found.value());
 }

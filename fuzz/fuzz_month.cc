@@ -48,7 +48,7 @@ void check_lookup(const fuzzing::fuzz_input& input, std::size_t consumed, std::s
   const std::int32_t named = month_named(ascii_capitals(word));
   const auto found =
       console::value_enumeration_8(date_pack::month_names, date_pack::month_starts,
-                                   date_pack::month_names_by_length, date_pack::last_month, word);
+                                   date_pack::month_name_groups, date_pack::last_month, word);
   if (!found.accepted()) {
     FUZZ_REQUIRE(named == -1);
     return;

@@ -45,12 +45,13 @@ constexpr outcome month(date_pack::month_type m) {
   return testing_support::value(static_cast<std::int32_t>(m));
 }
 
-/// The name lookup in a table, with its names by length.
+/// The name lookup in a table, with its names in their groups.
 template <std::size_t Entries>
 console::field_result<std::int32_t> looked_up(std::string_view names,
                                               const std::array<std::uint8_t, Entries>& starts,
                                               std::int32_t last, std::string_view word) {
-  return console::value_enumeration_8(names, starts, console::names_by_length(starts), last, word);
+  return console::value_enumeration_8(names, starts, console::name_groups(names, starts), last,
+                                      word);
 }
 
 console::field_result<std::int32_t> month_named(std::string_view word) {
@@ -336,8 +337,8 @@ TEST(ValueEnumeration, TheLongestNameAnEightBitTableHolds) {
 }
 
 // A table whose names of one length stand apart, out of the order of their
-// lengths, one twice and one empty: the lookup by length finds the first of
-// the names equal to the word, up to the last position it is given.
+// lengths, one twice and one empty: the lookup finds the first of the names
+// equal to the word, up to the last position it is given.
 TEST(ValueEnumeration, NamesOfOneLengthApart) {
   const std::string_view names = "BBAACCCCCCAABB";
   // BB, A, (empty), ACC, CC, CC, AA, BB
@@ -366,6 +367,28 @@ TEST(ValueEnumeration, NamesOfOneLengthApart) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     EXPECT_EQ(outcome_of([&] { return looked_up(names, starts, r.last, r.word); }), r.expected);
+  }
+}
+
+// Names of different lengths share a group when their lengths are 8 apart
+// and they begin alike, as ABCDEFGHIJ and AB do: a word is equal only to the
+// name as long as it, even where it is the beginning of another.
+TEST(ValueEnumeration, NamesOfOneGroup) {
+  const std::string_view names = "ABCDEFGHIJABQRSTUVWXYZAB";
+  // ABCDEFGHIJ, AB, QR, STUVWXYZAB: the first two in one group
+  const std::array<std::uint8_t, 5> starts{1, 11, 13, 15, 25};
+  static_assert(console::name_group(10, 'A') == console::name_group(2, 'A'));
+  const lookup_row rows[] = {
+      {"the longer name of the group", "abcdefghij", testing_support::value(0)},
+      {"the shorter, the beginning of the longer", "ab", testing_support::value(1)},
+      {"the longer name but for its last letter", "abcdefghi", range_failure_out},
+      {"a name of another group", "qr", testing_support::value(2)},
+      {"a name ending as another begins", "stuvwxyzab", testing_support::value(3)},
+      {"the beginning of no name", "abc", range_failure_out},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(outcome_of([&] { return looked_up(names, starts, 3, row.word); }), row.expected);
   }
 }
 
