@@ -81,11 +81,4 @@ inline constexpr std::array<std::uint8_t, 256> digit_values = [] {
   return table;
 }();
 
-/// The value of an extended digit: 0..9, then A to F and a to f as 10..15.
-constexpr unsigned digit_value(int c) {
-  if (is_digit(c)) return static_cast<unsigned>(c - '0');
-  if (c >= 'a') return static_cast<unsigned>(c - 'a' + 10);
-  return static_cast<unsigned>(c - 'A' + 10);
-}
-
 }  // namespace console

@@ -23,12 +23,6 @@ class field_buffer {
     return true;
   }
 
-  /// Forgets every character stored after the first `n`.
-  void keep(std::size_t n) noexcept {
-    count_ = n;
-    overflowed_ = false;
-  }
-
   /// Whether a character did not fit.
   bool overflowed() const noexcept { return overflowed_; }
 

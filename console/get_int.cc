@@ -207,7 +207,7 @@ class scanner {
       }
       const int c = field_[position_];
       if (!is_member(c)) break;
-      if (!add(digit_value(c))) return false;
+      if (!add(digit_values[static_cast<std::size_t>(c)])) return false;
     }
     return true;
   }

@@ -1,7 +1,5 @@
 #include "console/input_file.h"
 
-#include <algorithm>
-#include <array>
 #include <cstddef>
 
 #include "console/character_classes.h"
@@ -22,19 +20,6 @@ constexpr std::uint8_t word_continuation =
 bool continues_word(int c, int last) {
   return in_class(c, word_continuation) && !(c == '_' && last == '_');
 }
-
-/// Every code as a word stores it when it may continue a word (in its word
-/// capital), and 0, which no word continues with, for every other: one
-/// look-up a character.
-constexpr std::array<unsigned char, 256> word_characters = [] {
-  std::array<unsigned char, 256> table{};
-  for (int c = 1; c < 256; ++c) {
-    if (in_class(c, word_continuation)) {
-      table[static_cast<std::size_t>(c)] = static_cast<unsigned char>(word_capital(c));
-    }
-  }
-  return table;
-}();
 
 }  // namespace
 
@@ -113,7 +98,7 @@ field_result<std::size_t> input_file::get_enum_lit(std::span<char> buffer) {
   field_buffer word(buffer);
   if (skip_at_hand()) {
     if (const auto whole = word_at_hand(buffer.size()); !whole.empty()) {
-      for (const char c : whole) word.store_char(word_characters[static_cast<unsigned char>(c)]);
+      for (const char c : whole) word.store_char(word_capital(static_cast<unsigned char>(c)));
       take(whole.size());
       return word.size();
     }

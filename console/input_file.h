@@ -120,8 +120,9 @@ inline std::string_view input_file::word_at_hand(std::size_t longest) const noex
   // loop's test.
   const unsigned char* end = run.data() + searched;
   for (auto i = 1 - static_cast<std::ptrdiff_t>(searched); i < 0; ++i) {
-    // Letters and digits go on with one test; an underscore is the rare
-    // character that needs a look at the one before it.
+    // The word reader's rule, written so that letters and digits go on
+    // with one test: an underscore is the rare character that needs a look
+    // at the one before it, which is read only then.
     const int c = end[i];
     if (!in_class(c, char_class::letter | char_class::digit) && (c != '_' || end[i - 1] == '_')) {
       return {reinterpret_cast<const char*>(run.data()), searched - static_cast<std::size_t>(-i)};
