@@ -9,8 +9,8 @@ namespace current_files_detail {
 input_file* input = nullptr;
 output_file* output = nullptr;
 
-void refuse_input() { throw status_error("no current input file"); }
-void refuse_output() { throw status_error("no current output file"); }
+void refuse_input() { throw status_error("standard input is not in use"); }
+void refuse_output() { throw status_error("standard output is not in use"); }
 
 }  // namespace current_files_detail
 

@@ -32,16 +32,18 @@ input_file::input_file(input_stream& stream, file_mode mode) noexcept
       readable_(mode == file_mode::input) {}
 
 void input_file::refuse_use() const {
-  if (!open_) throw status_error("input file not open");
-  throw mode_error("input from a file not open for input");
+  if (!open_) throw status_error("standard input is not open");
+  throw mode_error("reading from a file not open for input");
 }
 
 void input_file::refuse_read() const {
   if (const auto& refused = stream_.refused_before_read()) throw *refused;
-  throw device_error("getc: read failed");
+  throw device_error("standard input cannot be read");
 }
 
-void input_file::refuse_push_back() { throw device_error("ungetc: push-back refused"); }
+void input_file::refuse_push_back() {
+  throw device_error("standard input cannot take back the character read ahead");
+}
 
 bool input_file::skip_at_hand() noexcept {
   const auto run = at_hand();
@@ -60,7 +62,7 @@ int input_file::take_after_skip() {
   }
   for (;;) {
     const int c = getc();
-    if (c == end_of_input) throw end_error("load_skip: end of input");
+    if (c == end_of_input) throw end_error("end of input before the next field");
     if (!in_class(c, skipped_)) return c;
   }
 }
@@ -76,10 +78,10 @@ bool input_file::end_of_line() {
 }
 
 void input_file::skip_line(std::int32_t spacing) {
-  if (spacing < 1) throw range_failure("skip_line: spacing below 1");
+  if (spacing < 1) throw range_failure("a count of lines to skip below 1");
   for (std::int32_t i = 0; i < spacing; ++i) {
     int c = getc();
-    if (c == end_of_input) throw end_error("skip_line: end of input");
+    if (c == end_of_input) throw end_error("end of input while skipping the rest of the line");
     if (!is_line_terminator(c)) c = read_through('\n');
     // On a disk file a page ends with a form feed after its last line end,
     // and it goes with that line.

@@ -115,17 +115,19 @@ output_file::output_file(output_stream& stream, file_mode mode, std::int32_t lin
 }
 
 void output_file::refuse_use() const {
-  if (!open_) throw status_error("output file not open");
-  throw mode_error("output to a file open for input");
+  if (!open_) throw status_error("standard output is not open");
+  throw mode_error("writing to a file open for input");
 }
 
-void output_file::refuse_spacing() { throw range_failure("new_line: spacing below 1"); }
+void output_file::refuse_spacing() { throw range_failure("a count of line ends below 1"); }
 
 const char* output_file::refusal_of(call_tag tag) noexcept {
   static constexpr const char* messages[] = {
-      "put: character refused",           "put: string refused",
-      "put_line: line refused",           "new_line: line end refused",
-      "terminate_line: line end refused",
+      "standard output refused a character",
+      "standard output refused a piece of text",
+      "standard output refused a line",
+      "standard output refused a line end",
+      "standard output refused the line end closing its last line",
   };
   return messages[tag & message_bits];
 }
@@ -191,14 +193,14 @@ void output_file::put_line_bounded(std::string_view s) {
 
 void output_file::make_room_on_the_line(std::size_t length) {
   if (length > static_cast<std::size_t>(line_length_)) {
-    throw layout_error("put_item: field longer than the line");
+    throw layout_error("a field longer than the output line");
   }
   if (col() + static_cast<std::int64_t>(length) > std::int64_t{line_length_} + 1) new_line(1);
 }
 
 void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t base) {
   check_width(width);
-  if (base < 2 || base > 16) throw range_failure("put_int: base outside 2..16");
+  if (base < 2 || base > 16) throw range_failure("a number base outside 2..16");
   const integer_image image(value, static_cast<std::uint32_t>(base));
   // As long as the image or the width, whichever is longer.
   const std::size_t size = std::max(image.length(), static_cast<std::size_t>(width));

@@ -59,9 +59,9 @@ bool answer_command_line(int argc, const char* const argv[]) {
   if (argc != 2) return false;
   const std::string_view option = argv[1];
   if (option == "--help") {
-    write_answer(usage, "--help: usage refused");
+    write_answer(usage, "standard output refused the usage text");
   } else if (option == "--version") {
-    write_answer(version, "--version: version refused");
+    write_answer(version, "standard output refused the version text");
   } else {
     return false;
   }

@@ -23,7 +23,8 @@ std::size_t open_count = 0;
 
 void chain(open_file file) {
   // A fourth file is a fault of the program, never of its input.
-  if (open_count == open_list.size()) throw program_failure("chain_file: a fourth open file");
+  if (open_count == open_list.size())
+    throw program_failure("a fourth file opened beside the three standard ones");
   open_list[open_count++] = file;
 }
 

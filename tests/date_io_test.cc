@@ -95,8 +95,10 @@ TEST_F(DatePrinting, ContinuesTheLineItIsOn) {
 // passes out unchanged, and the blocks before it stay written.
 TEST(DatePutRefused, KeepsWhatWasWritten) {
   const blocks all = {"25", " ", "DECEMBER", " ", "1999"};
-  const char* messages[] = {"put: string refused", "put: character refused", "put: string refused",
-                            "put: character refused", "put: string refused"};
+  const char* messages[] = {
+      "standard output refused a piece of text", "standard output refused a character",
+      "standard output refused a piece of text", "standard output refused a character",
+      "standard output refused a piece of text"};
   for (std::size_t n = 1; n <= all.size() + 1; ++n) {
     SCOPED_TRACE(testing::Message() << "write " << n << " refused");
     testing_support::recording_output_stream stream;

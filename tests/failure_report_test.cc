@@ -53,8 +53,10 @@ TEST(FailureMessage, IsCutToItsFirst200Characters) {
 }
 
 TEST_F(FailureReport, NamesTheKindAndItsMessage) {
-  EXPECT_EXIT(frame::unhandled_exception_terminate(console::end_error("load_skip: end of input")),
-              ExitedWithCode(1), Eq("\nraised CONSOLE.END_ERROR : load_skip: end of input\n"));
+  EXPECT_EXIT(frame::unhandled_exception_terminate(
+                  console::end_error("end of input before the next field")),
+              ExitedWithCode(1),
+              Eq("\nraised CONSOLE.END_ERROR : end of input before the next field\n"));
 }
 
 TEST_F(FailureReport, LeavesOutAnEmptyMessage) {
@@ -95,9 +97,12 @@ TEST_F(FailureReport, ReplacesAFailureMetInTheFinalisation) {
       {
         output_at_prompt standard_output;
         standard_output.recorded.refuse_write(2);
-        frame::unhandled_exception_terminate(console::end_error("load_skip: end of input"));
+        frame::unhandled_exception_terminate(
+            console::end_error("end of input before the next field"));
       },
-      ExitedWithCode(1), Eq("\nraised FRAME.PROGRAM_FAILURE : terminate_line: line end refused\n"));
+      ExitedWithCode(1),
+      Eq("\nraised FRAME.PROGRAM_FAILURE : standard output refused the line end closing its last "
+         "line\n"));
 }
 
 // The list of open files holds the three standard files; a fourth is a
@@ -116,7 +121,8 @@ TEST_F(FailureReport, AFourthOpenFileIsTheProgramFailure) {
           frame::terminate_on_current_exception();
         }
       },
-      ExitedWithCode(1), Eq("\nraised FRAME.PROGRAM_FAILURE : chain_file: a fourth open file\n"));
+      ExitedWithCode(1),
+      Eq("\nraised FRAME.PROGRAM_FAILURE : a fourth file opened beside the three standard ones\n"));
 }
 
 TEST_F(FailureReport, OtherExceptionsBecomeTheProgramFailure) {

@@ -536,7 +536,7 @@ struct before_read_log {
 std::optional<console::device_error> logged_step(void* context) noexcept {
   auto& log = *static_cast<before_read_log*>(context);
   log.reads_before.push_back(reads->calls);
-  if (++log.calls == log.refuse_at) return console::device_error("put_line: line refused");
+  if (++log.calls == log.refuse_at) return console::device_error("standard output refused a line");
   return std::nullopt;
 }
 
@@ -622,7 +622,7 @@ TEST_F(FdInputStreamRead, RefusedStepMeansNoRead) {
         delivered += static_cast<char>(c);
       }
     } catch (const console::device_error& refused) {
-      EXPECT_EQ(refused.message(), "put_line: line refused");
+      EXPECT_EQ(refused.message(), "standard output refused a line");
     }
     EXPECT_EQ(delivered, r.delivered_first);
     EXPECT_EQ(reads_.calls, r.refuse_at - 1) << "a read was made after the refusal";

@@ -149,8 +149,8 @@ struct held_run {
 // counters at it; and a fault after any one of them closes the line on the
 // counters it left.
 TEST(HeldOutput, EachWriteCallIsHeldAsItself) {
-  const std::string string_refused = "put: string refused";
-  const std::string line_end_refused = "new_line: line end refused";
+  const std::string string_refused = "standard output refused a piece of text";
+  const std::string line_end_refused = "standard output refused a line end";
   constexpr std::size_t all = std::size_t(-1);
   // clang-format off
   const std::vector<record_row> rows = {
@@ -158,7 +158,7 @@ TEST(HeldOutput, EachWriteCallIsHeldAsItself) {
        {{"ab", string_refused, {1, 1, 1}, {3, 1, 1}}}},
       {"an empty string makes no call", 0, [](output_file& f) { f.put(""); }, {}},
       {"a character", 0, [](output_file& f) { f.put(' '); },
-       {{" ", "put: character refused", {1, 1, 1}, {2, 1, 1}}}},
+       {{" ", "standard output refused a character", {1, 1, 1}, {2, 1, 1}}}},
       // Two line ends, two calls: the column moves back to 1 only once both
       // are written, but each ends a line.
       {"new_line 2 after a string", 0, [](output_file& f) { f.put("ab"); f.new_line(2); },
@@ -168,10 +168,10 @@ TEST(HeldOutput, EachWriteCallIsHeldAsItself) {
       // put_line moves the line on as it forms its block.
       {"put_line", 0, [](output_file& f) { f.put("ab"); f.put_line("cd"); },
        {{"ab", string_refused, {1, 1, 1}, {3, 1, 1}},
-        {"cd\n", "put_line: line refused", {3, 2, 1}, {1, 2, 1}}}},
+        {"cd\n", "standard output refused a line", {3, 2, 1}, {1, 2, 1}}}},
       {"put_line that forms a form feed", 1, [](output_file& f) { f.put("ab"); f.put_line("x"); },
        {{"ab", string_refused, {1, 1, 1}, {3, 1, 1}},
-        {"x\n\f", "put_line: line refused", {3, 1, 2}, {1, 1, 2}}}},
+        {"x\n\f", "standard output refused a line", {3, 1, 2}, {1, 1, 2}}}},
       {"a line end that fills a page, then the form feed", 1,
        [](output_file& f) { f.put("ab"); f.new_line(1); },
        {{"ab", string_refused, {1, 1, 1}, {3, 1, 1}},
@@ -179,13 +179,13 @@ TEST(HeldOutput, EachWriteCallIsHeldAsItself) {
         {"\f", line_end_refused, {3, 2, 1}, {1, 1, 2}}}},
       {"a name field and its blanks", 0, [](output_file& f) { f.put("MAY", 5, type_set::upper_case); },
        {{"MAY", string_refused, {1, 1, 1}, {4, 1, 1}},
-        {" ", "put: character refused", {4, 1, 1}, {5, 1, 1}},
-        {" ", "put: character refused", {5, 1, 1}, {6, 1, 1}}}},
+        {" ", "standard output refused a character", {4, 1, 1}, {5, 1, 1}},
+        {" ", "standard output refused a character", {5, 1, 1}, {6, 1, 1}}}},
       {"an integer field", 0, [](output_file& f) { f.put_int(-5, 4, 10); },
        {{"  -5", string_refused, {1, 1, 1}, {5, 1, 1}}}},
       {"terminate_line", 0, [](output_file& f) { f.put("x"); (void)f.terminate_line(); },
        {{"x", string_refused, {1, 1, 1}, {2, 1, 1}},
-        {"\n", "terminate_line: line end refused", {2, 1, 1}, {1, 2, 1}}}},
+        {"\n", "standard output refused the line end closing its last line", {2, 1, 1}, {1, 2, 1}}}},
   };
   // clang-format on
   for (const auto& row : rows) {

@@ -124,7 +124,7 @@ TEST(OutputFile, SpacingBelowOneIsARangeFailure) {
     output_file file(stream);
     file.put("ab");
     EXPECT_EQ(message_of<console::range_failure>([&] { file.new_line(spacing); }),
-              "new_line: spacing below 1");
+              "a count of line ends below 1");
     EXPECT_EQ(stream.writes(), blocks{"ab"});
     EXPECT_EQ(file.col(), 3);
     EXPECT_EQ(file.line(), 1);
@@ -229,10 +229,10 @@ TEST(OutputFile, IntegerWidthOrBaseOutsideItsRangeIsARangeFailure) {
       {-1, 10, "field width outside 0..255"},
       {256, 10, "field width outside 0..255"},
       {most_negative, 10, "field width outside 0..255"},
-      {1, 1, "put_int: base outside 2..16"},
-      {1, 0, "put_int: base outside 2..16"},
-      {1, -10, "put_int: base outside 2..16"},
-      {1, 17, "put_int: base outside 2..16"},
+      {1, 1, "a number base outside 2..16"},
+      {1, 0, "a number base outside 2..16"},
+      {1, -10, "a number base outside 2..16"},
+      {1, 17, "a number base outside 2..16"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(testing::Message() << "width " << r.width << " base " << r.base);
@@ -389,7 +389,7 @@ TEST(OutputFile, RefusedTerminateLineIsReturnedNotRaised) {
   EXPECT_NO_THROW(refused = file.terminate_line());
   ASSERT_TRUE(refused.has_value());
   EXPECT_STREQ(refused->full_name(), "CONSOLE.DEVICE_ERROR");
-  EXPECT_EQ(refused->message(), "terminate_line: line end refused");
+  EXPECT_EQ(refused->message(), "standard output refused the line end closing its last line");
   EXPECT_EQ(stream.writes(), blocks{"x"});
 }
 
@@ -417,7 +417,7 @@ TEST(OutputFile, CloseEndsTheLineThenRefusesEveryRequest) {
     file.put("Enter a date: ");
     EXPECT_FALSE(file.close().has_value());
     EXPECT_EQ(stream.writes(), (blocks{"Enter a date: ", "\n"}));
-    EXPECT_EQ(message_of<console::status_error>([&] { run(file); }), "output file not open");
+    EXPECT_EQ(message_of<console::status_error>([&] { run(file); }), "standard output is not open");
     EXPECT_FALSE(file.close().has_value());
     EXPECT_EQ(stream.writes(), (blocks{"Enter a date: ", "\n"}));
   }
@@ -438,9 +438,10 @@ TEST(OutputFile, RefusedLineEndAtCloseIsReturnedAndTheFileIsClosed) {
   stream.refuse_write(2);
   const auto refused = file.close();
   ASSERT_TRUE(refused.has_value());
-  EXPECT_EQ(refused->message(), "terminate_line: line end refused");
+  EXPECT_EQ(refused->message(), "standard output refused the line end closing its last line");
   EXPECT_EQ(stream.writes(), blocks{"x"});
-  EXPECT_EQ(message_of<console::status_error>([&] { file.put('y'); }), "output file not open");
+  EXPECT_EQ(message_of<console::status_error>([&] { file.put('y'); }),
+            "standard output is not open");
 }
 
 TEST(OutputFile, AFileOpenForInputRefusesEveryRequest) {
@@ -450,13 +451,13 @@ TEST(OutputFile, AFileOpenForInputRefusesEveryRequest) {
     recording_output_stream stream;
     output_file file(stream, file_mode::input);
     EXPECT_EQ(message_of<console::mode_error>([&] { run(file); }),
-              "output to a file open for input");
+              "writing to a file open for input");
     EXPECT_TRUE(stream.writes().empty());
     EXPECT_EQ(file.col(), 1);
     EXPECT_EQ(file.line(), 1);
     // Closing it writes nothing; afterwards it is simply not open.
     EXPECT_FALSE(file.close().has_value());
-    EXPECT_EQ(message_of<console::status_error>([&] { run(file); }), "output file not open");
+    EXPECT_EQ(message_of<console::status_error>([&] { run(file); }), "standard output is not open");
     EXPECT_TRUE(stream.writes().empty());
   }
 }
@@ -485,9 +486,9 @@ TEST(OutputFile, RefusedWriteAtEveryPointOfARun) {
     request run;
     std::vector<expected_write> writes;
   };
-  const char* string_refused = "put: string refused";
-  const char* character_refused = "put: character refused";
-  const char* line_end_refused = "new_line: line end refused";
+  const char* string_refused = "standard output refused a piece of text";
+  const char* character_refused = "standard output refused a character";
+  const char* line_end_refused = "standard output refused a line end";
   // clang-format off
   const std::vector<call> calls = {
       {"put of a string", [](output_file& f) { f.put("ab"); }, {{"ab", string_refused}}},
@@ -497,7 +498,7 @@ TEST(OutputFile, RefusedWriteAtEveryPointOfARun) {
       {"put of a name field", [](output_file& f) { f.put("MAY", 5, type_set::upper_case); },
        {{"MAY", string_refused}, {" ", character_refused}, {" ", character_refused}}},
       {"put_line", [](output_file& f) { f.put_line("end"); },
-       {{"end\n", "put_line: line refused"}}},
+       {{"end\n", "standard output refused a line"}}},
       {"new_line 2", [](output_file& f) { f.new_line(2); },
        {{"\n", line_end_refused}, {"\n", line_end_refused}}},
       {"put of a string after the line ends", [](output_file& f) { f.put("z"); },
@@ -638,7 +639,7 @@ TEST(OutputFile, FieldLongerThanTheLineIsALayoutError) {
     output_file file(stream, file_mode::output, r.line_length);
     file.put('a');
     EXPECT_EQ(message_of<console::layout_error>([&] { r.run(file); }),
-              "put_item: field longer than the line");
+              "a field longer than the output line");
     EXPECT_EQ(stream.writes(), blocks{"a"});
     EXPECT_EQ(file.col(), 2);
     EXPECT_EQ(file.line(), 1);

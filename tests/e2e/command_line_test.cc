@@ -111,11 +111,11 @@ TEST_P(refused_answer, ends_with_the_device_error_report) {
 INSTANTIATE_TEST_SUITE_P(
     options, refused_answer,
     testing::Values(refused_row{"help_to_a_full_device", "--help", output_mode::path,
-                                "--help: usage refused"},
+                                "standard output refused the usage text"},
                     refused_row{"help_to_a_closed_descriptor", "--help", output_mode::closed,
-                                "--help: usage refused"},
+                                "standard output refused the usage text"},
                     refused_row{"version_to_a_full_device", "--version", output_mode::path,
-                                "--version: version refused"}),
+                                "standard output refused the version text"}),
     [](const testing::TestParamInfo<refused_row>& info) { return std::string(info.param.name); });
 
 // Every other argument list, on a whole dialogue and on one that the end of

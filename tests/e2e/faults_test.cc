@@ -39,12 +39,12 @@ void expect_failure_end(const outcome& got, const std::string& out, const std::s
 
 TEST(refused_output, full_device_ends_with_the_device_error) {
   const outcome got = run("12 march 2000\n\n", input_mode::pipe, output_mode::path, "/dev/full");
-  expect_failure_end(got, "", report("CONSOLE.DEVICE_ERROR", "new_line: line end refused"));
+  expect_failure_end(got, "", report("CONSOLE.DEVICE_ERROR", "standard output refused a line end"));
 }
 
 TEST(refused_output, closed_descriptor_ends_with_the_device_error) {
   const outcome got = run("12 march 2000\n\n", input_mode::pipe, output_mode::closed);
-  expect_failure_end(got, "", report("CONSOLE.DEVICE_ERROR", "new_line: line end refused"));
+  expect_failure_end(got, "", report("CONSOLE.DEVICE_ERROR", "standard output refused a line end"));
 }
 
 // The reader of standard output goes away once the prompt is out; then the
@@ -59,7 +59,8 @@ TEST(refused_output, reader_gone_before_the_close_ends_with_the_program_failure)
   child.close_input();
   const outcome got = child.finish();
   expect_failure_end(got, up_to_first_prompt(),
-                     report("FRAME.PROGRAM_FAILURE", "terminate_line: line end refused"));
+                     report("FRAME.PROGRAM_FAILURE",
+                            "standard output refused the line end closing its last line"));
 }
 
 // A regular file as standard output under a file-size limit: the write that
@@ -90,9 +91,11 @@ struct file_size_row {
 // begins a line, the close has nothing to finish: the refused write itself.
 TEST(refused_output, file_size_limit_keeps_what_fits_and_ends_through_the_report) {
   const file_size_row rows[] = {
-      {1024, report("FRAME.PROGRAM_FAILURE", "terminate_line: line end refused")},
-      {2048, report("FRAME.PROGRAM_FAILURE", "terminate_line: line end refused")},
-      {3072, report("CONSOLE.DEVICE_ERROR", "put: string refused")},
+      {1024, report("FRAME.PROGRAM_FAILURE",
+                    "standard output refused the line end closing its last line")},
+      {2048, report("FRAME.PROGRAM_FAILURE",
+                    "standard output refused the line end closing its last line")},
+      {3072, report("CONSOLE.DEVICE_ERROR", "standard output refused a piece of text")},
   };
   const std::string dialogue = forty_dates_dialogue();
   for (const auto& row : rows) {
@@ -140,13 +143,13 @@ TEST(refused_output, report_past_the_file_size_limit_is_lost_and_the_status_stay
 TEST(refused_input, directory_ends_with_the_device_error) {
   const outcome got = run("", input_mode::directory);
   expect_failure_end(got, up_to_first_prompt() + std::string(line_end_at_close),
-                     report("CONSOLE.DEVICE_ERROR", "getc: read failed"));
+                     report("CONSOLE.DEVICE_ERROR", "standard input cannot be read"));
 }
 
 TEST(refused_input, closed_descriptor_ends_with_the_device_error) {
   const outcome got = run("", input_mode::closed);
   expect_failure_end(got, up_to_first_prompt() + std::string(line_end_at_close),
-                     report("CONSOLE.DEVICE_ERROR", "getc: read failed"));
+                     report("CONSOLE.DEVICE_ERROR", "standard input cannot be read"));
 }
 
 // Signals that arrive while the program waits in its read at the prompt.

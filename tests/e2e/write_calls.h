@@ -43,7 +43,8 @@ struct write_call {
 /// device error is reported.
 inline std::string report_of_refusal(const write_call& call) {
   return call.column != 1
-             ? testing_support::report("FRAME.PROGRAM_FAILURE", "terminate_line: line end refused")
+             ? testing_support::report("FRAME.PROGRAM_FAILURE",
+                                       "standard output refused the line end closing its last line")
              : testing_support::report("CONSOLE.DEVICE_ERROR", call.refusal);
 }
 
@@ -53,22 +54,24 @@ class write_calls {
  public:
   /// A string, an integer field or a name field (fields of width 0, or no
   /// wider than their text, as every field of the dialogue is).
-  write_calls& put(std::string_view text) { return add(text, "put: string refused"); }
-  write_calls& put(char c) { return add({&c, 1}, "put: character refused"); }
+  write_calls& put(std::string_view text) {
+    return add(text, "standard output refused a piece of text");
+  }
+  write_calls& put(char c) { return add({&c, 1}, "standard output refused a character"); }
   write_calls& put_line(std::string_view text) {
-    add(std::string(text) + '\n', "put_line: line refused");
+    add(std::string(text) + '\n', "standard output refused a line");
     column_ = 1;
     return *this;
   }
   write_calls& new_line(int spacing) {
     for (int i = 0; i < spacing; ++i)
-      calls_.push_back({"\n", "new_line: line end refused", column_});
+      calls_.push_back({"\n", "standard output refused a line end", column_});
     column_ = 1;
     return *this;
   }
   /// The close of standard output at the end of the run.
   write_calls& close() {
-    if (column_ != 1) add("\n", "terminate_line: line end refused");
+    if (column_ != 1) add("\n", "standard output refused the line end closing its last line");
     column_ = 1;
     return *this;
   }

@@ -81,10 +81,10 @@ inline std::string report(std::string_view kind, std::string_view message) {
 }
 
 inline std::string end_of_input_in_field() {
-  return report("CONSOLE.END_ERROR", "load_skip: end of input");
+  return report("CONSOLE.END_ERROR", "end of input before the next field");
 }
 inline std::string end_of_input_in_skip_line() {
-  return report("CONSOLE.END_ERROR", "skip_line: end of input");
+  return report("CONSOLE.END_ERROR", "end of input while skipping the rest of the line");
 }
 
 }  // namespace testing_support
