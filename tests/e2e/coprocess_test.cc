@@ -20,7 +20,8 @@ namespace morvante_e2e {
 using namespace testing_support;
 namespace {
 
-/// Far more than a step takes, far less than the runner's deadline.
+/// Far more than a step takes, far less than the runner's deadline; both
+/// leave out the waits for a processor.
 constexpr std::chrono::seconds step_deadline{2};
 
 /// The lines of the sample dialogue, each with the output that answers it.
@@ -32,11 +33,13 @@ std::vector<std::pair<std::string, std::string>> steps() {
   };
 }
 
-/// Waits until the regular file holds `text` whole; its contents then.
-std::string wait_for_contents(const scratch_file& file, const std::string& text) {
-  const auto until = steady::now() + step_deadline;
+/// Waits until the regular file that `child` writes holds `text` whole; its
+/// contents then.
+std::string wait_for_contents(const child_process& child, const scratch_file& file,
+                              const std::string& text) {
+  deadline step(step_deadline, child.pid());
   std::string contents = file.contents();
-  while (contents.size() < text.size() && steady::now() < until) {
+  while (contents.size() < text.size() && !step.passed()) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
     contents = file.contents();
   }
@@ -52,7 +55,7 @@ TEST_P(coprocess, each_answer_and_the_next_prompt_arrive_before_the_next_line_is
                       device == output_mode::path ? file.path() : std::string());
   std::string shown = opening_banner() + prompt();
   const auto wait_for = [&](const std::string& text) {
-    if (device == output_mode::path) return wait_for_contents(file, text);
+    if (device == output_mode::path) return wait_for_contents(child, file, text);
     child.read_output_until(text, step_deadline);
     return child.output();
   };

@@ -9,8 +9,9 @@
 // resource limits, descriptors left non-blocking, and a launcher (a tracer)
 // that runs the program.
 //
-// Every wait has one deadline per child (hard_timeout from its start): past
-// it the child is killed and the outcome says so, and a child still running
+// Every wait has one deadline per child (hard_timeout from its start, not
+// counting the time the test or the child waited for a processor): past it
+// the child is killed and the outcome says so, and a child still running
 // when the test lets go of it is killed and reaped, so no test can hang.
 //
 // The terminal tests share the low-level pieces (the deadline, lifting
@@ -40,7 +41,6 @@
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -56,7 +56,8 @@ namespace morvante_e2e {
 /// The path of the program under test, from the build.
 inline constexpr const char* program_path = MORVANTE_BINARY;
 
-/// The longest any one child may live; the program answers in milliseconds.
+/// The longest any one child may live, waits for a processor left out (see
+/// `deadline`); the program answers in milliseconds.
 inline constexpr std::chrono::seconds hard_timeout{10};
 
 using steady = std::chrono::steady_clock;
@@ -228,6 +229,17 @@ inline std::chrono::nanoseconds cpu_time() noexcept {
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
+/// How long the thread or process that /proc/`who` names ("thread-self", or
+/// a process id) has waited for a processor: the second figure of its
+/// schedstat. Zero where the kernel keeps none or the process is gone.
+inline std::chrono::nanoseconds processor_wait(const std::string& who) {
+  std::ifstream stat("/proc/" + who + "/schedstat");
+  unsigned long long running = 0;
+  unsigned long long waiting = 0;
+  if (!(stat >> running >> waiting)) return std::chrono::nanoseconds(0);
+  return std::chrono::nanoseconds(waiting);
+}
+
 /// In the child, after the signal reset: what `setup` hands down. Only
 /// async-signal-safe calls; the vectors are only read.
 inline void apply_in_child(const child_setup& setup) noexcept {
@@ -270,31 +282,114 @@ inline void apply_in_child(const child_setup& setup) noexcept {
 /// the test process.
 inline void ignore_sigpipe() noexcept { ::signal(SIGPIPE, SIG_IGN); }
 
-inline int remaining_ms(steady::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady::now()).count();
-  return left <= 0 ? 0 : static_cast<int>(left);
-}
+}  // namespace detail
 
-/// Waits for `pid` to end until `until`; true if it ended, with its status.
-inline bool wait_for_end(pid_t pid, steady::time_point until, int& status) {
+/// A time limit that a busy machine does not bring closer: `length` of wall
+/// time, not counting the time that the test, or the child it watches,
+/// waited for a processor. With parallel tests on two cores a child gets as
+/// much time to run, and the test as much to answer it, as on an idle
+/// machine; the limit is met only where something waits for what never
+/// comes, or runs far longer than it should. The waits are looked up only
+/// once the wall time has run out, and each look moves the end later.
+class deadline {
+ public:
+  explicit deadline(std::chrono::nanoseconds length, pid_t child = 0)
+      : length_(length),
+        start_(steady::now()),
+        end_(start_ + length),
+        own_wait_at_start_(detail::processor_wait("thread-self")) {
+    if (child > 0) watch(child);
+  }
+
+  /// Counts the waits of `child`, from now on.
+  void watch(pid_t child) {
+    child_ = child;
+    child_wait_at_start_ = detail::processor_wait(std::to_string(child));
+  }
+
+  /// Stops looking at the child once it is reaped, when its number may
+  /// name another process; what it waited stays counted.
+  void forget_child() {
+    look_at_waits();
+    child_ = 0;
+  }
+
+  bool passed() {
+    const auto now = steady::now();
+    if (now < end_) return false;
+    look_at_waits();
+    end_ = start_ + length_ + child_waited_ + own_waited_;
+    return now >= end_;
+  }
+
+  /// Milliseconds until the deadline may pass, at least 1; 0 once it has.
+  int remaining_ms() {
+    if (passed()) return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - steady::now()).count();
+    return static_cast<int>(std::max<long long>(left, 1));
+  }
+
+ private:
+  void look_at_waits() {
+    if (child_ > 0) {
+      // Once the child is gone its figure reads 0: what was seen stays.
+      child_waited_ = std::max(
+          child_waited_, detail::processor_wait(std::to_string(child_)) - child_wait_at_start_);
+    }
+    own_waited_ = detail::processor_wait("thread-self") - own_wait_at_start_;
+  }
+
+  std::chrono::nanoseconds length_;
+  steady::time_point start_;
+  steady::time_point end_;
+  std::chrono::nanoseconds own_wait_at_start_;
+  std::chrono::nanoseconds own_waited_{0};
+  pid_t child_ = 0;
+  std::chrono::nanoseconds child_wait_at_start_{0};
+  std::chrono::nanoseconds child_waited_{0};
+};
+
+namespace detail {
+
+/// Waits for `pid` to end until `over()` holds; true if it ended, with its
+/// status.
+template <class Over>
+bool wait_for_end(pid_t pid, Over over, int& status) {
   for (;;) {
     const pid_t got = ::waitpid(pid, &status, WNOHANG);
     if (got == pid) return true;
     if (got < 0 && errno != EINTR) fail("waitpid");
-    if (steady::now() >= until) return false;
+    if (over()) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
 
-/// Reaps `pid` by the deadline; past it the child is killed. True if it
-/// ended by itself in time.
-inline bool reap(pid_t pid, steady::time_point deadline, int& status) {
-  if (wait_for_end(pid, deadline, status)) return true;
+/// Whether `pid` has ended, reaping it if so.
+inline bool has_ended(pid_t pid, int& status) {
+  return wait_for_end(
+      pid, [] { return true; }, status);
+}
+
+inline void kill_and_reap(pid_t pid, int& status) {
   ::kill(pid, SIGKILL);
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+}
+
+/// Reaps `pid` by `limit`; past it the child is killed. True if it ended by
+/// itself in time.
+inline bool reap(pid_t pid, deadline& limit, int& status) {
+  if (wait_for_end(
+          pid, [&] { return limit.passed(); }, status))
+    return true;
+  kill_and_reap(pid, status);
   return false;
+}
+
+/// Reaps `pid` at once, killed first if it is still running.
+inline void reap_now(pid_t pid) {
+  int status = 0;
+  if (!has_ended(pid, status)) kill_and_reap(pid, status);
 }
 
 /// A pseudo-terminal whose line mode `set_mode` adjusts; both descriptors
@@ -496,7 +591,7 @@ class child_process {
   explicit child_process(input_mode in, std::string_view input = {},
                          output_mode out = output_mode::pipe, std::string output_path = {},
                          child_setup setup = {})
-      : deadline_(steady::now() + hard_timeout), out_mode_(out), buffer_(64 * 1024) {
+      : deadline_(hard_timeout), out_mode_(out), buffer_(64 * 1024) {
     detail::ignore_sigpipe();
     // Built before the fork: the child may not allocate.
     std::vector<char*> argv;
@@ -519,6 +614,7 @@ class child_process {
           in_ = detail::lift(ends[1]);
           ::fcntl(in_, F_SETFL, ::fcntl(in_, F_GETFL) | O_NONBLOCK);
           pending_.assign(input);
+          fed_ = 0;
           break;
         }
         case input_mode::regular_file: child_in = detail::regular_file_holding(input); break;
@@ -557,10 +653,11 @@ class child_process {
       release();
       throw;
     }
+    deadline_.watch(pid_);
     detail::close_fd(child_in);
     detail::close_fd(child_out);
     detail::close_fd(child_err);
-    feed_input(pending_.size());
+    feed_input(unfed());
   }
 
   child_process(const child_process&) = delete;
@@ -574,23 +671,24 @@ class child_process {
   const std::string& output() const { return result_.out; }
 
   /// Reads standard output until `text` has appeared in it; false if the
-  /// output ended, or `within` or the deadline passed first.
+  /// output ended, or `within` (as a `deadline` counts it) or the deadline
+  /// passed first.
   bool read_output_until(std::string_view text,
                          std::chrono::milliseconds within = std::chrono::hours(1)) {
-    const auto until = std::min(deadline_, steady::now() + within);
-    return pump([&] { return result_.out.find(text) != std::string::npos; }, until);
+    deadline step(within, pid_);
+    return pump([&] { return result_.out.find(text) != std::string::npos; }, &step);
   }
 
   /// Writes `bytes` to the input pipe; false if the child stopped reading.
   bool write_input(std::string_view bytes) {
     if (in_ < 0) return false;
     pending_.append(bytes);
-    return pump([&] { return pending_.empty(); }) && pending_.empty();
+    return pump([&] { return unfed() == 0; }) && unfed() == 0;
   }
 
   /// Ends the input, after what is still to be written.
   void close_input() {
-    pump([&] { return pending_.empty(); });
+    pump([&] { return unfed() == 0; });
     detail::close_fd(in_);
   }
 
@@ -620,12 +718,14 @@ class child_process {
   /// The write(2) calls the child has made so far, to any descriptor.
   unsigned long long write_calls_made() const { return detail::write_calls_of(pid_); }
 
-  /// Waits, moving no bytes, for the child to end within `within`; true if
-  /// it did. The outcome then keeps its status.
+  /// Waits, moving no bytes, for the child to end within `within`, as a
+  /// `deadline` counts it; true if it did. The outcome then keeps its status.
   bool ended_within(std::chrono::milliseconds within) {
     if (reaped_ || pid_ <= 0) return reaped_;
-    reaped_ =
-        detail::wait_for_end(pid_, std::min(deadline_, steady::now() + within), result_.status);
+    deadline limit(within, pid_);
+    reaped_ = detail::wait_for_end(
+        pid_, [&] { return limit.passed() || deadline_.passed(); }, result_.status);
+    if (reaped_) deadline_.forget_child();
     return reaped_;
   }
 
@@ -643,8 +743,8 @@ class child_process {
     pending_.append(input);
     const auto held_until = steady::now() + pace.output_held;
     bool reading = pace.output_held.count() == 0;
-    while ((out_ >= 0 || err_ >= 0) && steady::now() < deadline_) {
-      if (in_ >= 0 && pending_.empty()) detail::close_fd(in_);
+    while ((out_ >= 0 || err_ >= 0) && !deadline_.passed()) {
+      if (in_ >= 0 && unfed() == 0) detail::close_fd(in_);
       if (!reading) {
         const char state = detail::process_state(pid_);
         reading = state == 'S' || state == 'Z' || state == 0 || steady::now() >= held_until;
@@ -673,7 +773,7 @@ class child_process {
  private:
   template <class Condition>
   bool wait_for_state(Condition reached) {
-    while (steady::now() < deadline_) {
+    while (!deadline_.passed()) {
       if (reached()) return true;
       const char state = detail::process_state(pid_);
       if (state == 0 || state == 'Z') return false;
@@ -682,15 +782,25 @@ class child_process {
     return false;
   }
 
+  /// The bytes of the pending input not yet written.
+  std::size_t unfed() const { return pending_.size() - fed_; }
+
   /// Writes at most `most` bytes of the pending input, as far as the pipe
-  /// takes them now.
+  /// takes them now. What was written is counted off, not cut from the front
+  /// of the pending bytes, which a byte at a time of a long input would make
+  /// the test's own work grow with the square of its length.
   void feed_input(std::size_t most) {
-    if (in_ < 0 || pending_.empty()) return;
-    const ssize_t n = ::write(in_, pending_.data(), std::min(most, pending_.size()));
+    if (in_ < 0 || unfed() == 0) return;
+    const ssize_t n = ::write(in_, pending_.data() + fed_, std::min(most, unfed()));
     if (n > 0) {
-      pending_.erase(0, static_cast<std::size_t>(n));
+      fed_ += static_cast<std::size_t>(n);
+      if (fed_ == pending_.size()) {
+        pending_.clear();
+        fed_ = 0;
+      }
     } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
       pending_.clear();  // the child's input end is gone
+      fed_ = 0;
       detail::close_fd(in_);
     }
   }
@@ -713,8 +823,9 @@ class child_process {
   /// it sent is all there, and the socket is drained and closed.
   void end_message_output_once_ended() {
     if (out_mode_ != output_mode::datagram_socket || out_ < 0 || err_ >= 0) return;
-    if (!reaped_) reaped_ = detail::wait_for_end(pid_, steady::now(), result_.status);
+    if (!reaped_) reaped_ = detail::has_ended(pid_, result_.status);
     if (!reaped_) return;
+    deadline_.forget_child();
     for (;;) {
       const ssize_t n = ::recv(out_, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
       if (n <= 0) break;
@@ -734,19 +845,19 @@ class child_process {
   }
 
   /// Moves bytes between the test and the child until `done`, until nothing
-  /// is left to move, or until `until` (the deadline unless given). Returns
+  /// is left to move, or until the deadline or `step` passes. Returns
   /// `done()`.
-  bool pump(const std::function<bool()>& done, std::optional<steady::time_point> until = {}) {
-    const steady::time_point stop = until.value_or(deadline_);
+  bool pump(const std::function<bool()>& done, deadline* step = nullptr) {
     while (!done()) {
       end_message_output_once_ended();
       pollfd fds[3];
       nfds_t count = 0;
       if (out_ >= 0) fds[count++] = {out_, POLLIN, 0};
       if (err_ >= 0) fds[count++] = {err_, POLLIN, 0};
-      if (in_ >= 0 && !pending_.empty()) fds[count++] = {in_, POLLOUT, 0};
+      if (in_ >= 0 && unfed() > 0) fds[count++] = {in_, POLLOUT, 0};
       if (count == 0) return done();
-      int timeout = detail::remaining_ms(stop);
+      int timeout = deadline_.remaining_ms();
+      if (step != nullptr) timeout = std::min(timeout, step->remaining_ms());
       if (timeout == 0) return done();
       // A datagram socket is looked at again once the child may have ended.
       if (out_mode_ == output_mode::datagram_socket && err_ < 0) timeout = std::min(timeout, 5);
@@ -756,7 +867,7 @@ class child_process {
       for (nfds_t i = 0; i < count; ++i) {
         if (fds[i].revents == 0) continue;
         if (fds[i].fd == in_) {
-          feed_input(pending_.size());
+          feed_input(unfed());
         } else {
           take(fds[i].fd, buffer_.size());
         }
@@ -778,7 +889,7 @@ class child_process {
     pid_ = -1;
   }
 
-  steady::time_point deadline_;
+  deadline deadline_;
   output_mode out_mode_;
   std::vector<char> buffer_;
   pid_t pid_ = -1;
@@ -786,7 +897,9 @@ class child_process {
   int in_ = -1;
   int out_ = -1;
   int err_ = -1;
+  // The input still to be written: the bytes from fed_ on.
   std::string pending_;
+  std::size_t fed_ = 0;
   outcome result_;
 };
 

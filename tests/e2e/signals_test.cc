@@ -132,17 +132,15 @@ INSTANTIATE_TEST_SUITE_P(termination, signal_mid_run,
                          });
 
 // Nobody reads standard output: the process sleeps in its write to the full
-// pipe. The signal ends it at once, without waiting on the pipe.
+// pipe. The signal ends it at once, without waiting on the pipe: within half
+// a second that it and the test did not spend waiting for a processor.
 TEST(termination, signal_with_the_reader_stalled_ends_the_process_at_once) {
   ASSERT_TRUE(todays_calls()) << "no repeating calls on a SOCK_SEQPACKET socket";
   child_process child(input_mode::regular_file, dates_input(20000));
   ASSERT_TRUE(child.wait_until_waiting_on_output()) << "never waited on its output";
-  const auto sent = steady::now();
   child.send(SIGTERM);
-  const bool ended = child.ended_within(std::chrono::milliseconds(1000));
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - sent);
-  ASSERT_TRUE(ended) << "still running a second after the signal";
-  EXPECT_LT(took.count(), 500);
+  ASSERT_TRUE(child.ended_within(std::chrono::milliseconds(500)))
+      << "still running half a second after the signal";
   const outcome got = child.finish();
   ASSERT_NO_FATAL_FAILURE(expect_death_by(got, SIGTERM));
   EXPECT_TRUE(todays_calls()->cut_of(got.out)) << got.out.size() << " bytes that are not a prefix";
@@ -166,8 +164,8 @@ TEST_P(two_signals, end_the_process_by_the_first) {
   if (mid_run) {
     child.emplace(input_mode::regular_file, dates_input(200000), output_mode::path, file.path());
     // Sent as soon as the dialogue is under way: long before it ends.
-    const auto until = steady::now() + std::chrono::seconds(2);
-    while (file.size() == 0 && steady::now() < until) {
+    deadline under_way(std::chrono::seconds(2), child->pid());
+    while (file.size() == 0 && !under_way.passed()) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   } else {

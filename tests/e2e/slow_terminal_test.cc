@@ -29,7 +29,7 @@ std::string long_input() {
 /// pipe.
 class slow_terminal {
  public:
-  explicit slow_terminal(const std::string& input) : deadline_(steady::now() + hard_timeout) {
+  explicit slow_terminal(const std::string& input) : deadline_(hard_timeout) {
     detail::ignore_sigpipe();
     const auto [master, slave] =
         detail::open_terminal([](termios& mode) { mode.c_oflag &= ~static_cast<tcflag_t>(OPOST); });
@@ -48,6 +48,7 @@ class slow_terminal {
       detail::reset_signals_in_child();
       detail::exec_program_in_child();
     }
+    deadline_.watch(pid_);
     ::close(in);
     ::close(slave);
     ::close(err_end);
@@ -59,17 +60,14 @@ class slow_terminal {
   ~slow_terminal() {
     detail::close_fd(master_);
     detail::close_fd(err_);
-    if (pid_ > 0) {
-      int status = 0;
-      detail::reap(pid_, steady::now(), status);
-    }
+    if (pid_ > 0) detail::reap_now(pid_);
   }
 
   pid_t pid() const { return pid_; }
 
   /// Waits, reading nothing, until the program sleeps in its write.
   bool wait_until_blocked_in_write() {
-    while (steady::now() < deadline_) {
+    while (!deadline_.passed()) {
       if (detail::blocked_in_output_write(pid_)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -78,7 +76,7 @@ class slow_terminal {
 
   /// Waits until the program is stopped.
   bool wait_until_stopped() {
-    while (steady::now() < deadline_) {
+    while (!deadline_.passed()) {
       if (detail::process_state(pid_) == 'T') return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -93,7 +91,7 @@ class slow_terminal {
       nfds_t count = 0;
       if (master_ >= 0) fds[count++] = {master_, POLLIN, 0};
       if (err_ >= 0) fds[count++] = {err_, POLLIN, 0};
-      const int timeout = detail::remaining_ms(deadline_);
+      const int timeout = deadline_.remaining_ms();
       if (timeout == 0) break;
       const int ready = ::poll(fds, count, timeout);
       if (ready < 0 && errno == EINTR) continue;
@@ -118,7 +116,7 @@ class slow_terminal {
   }
 
  private:
-  steady::time_point deadline_;
+  deadline deadline_;
   int master_ = -1;
   int err_ = -1;
   pid_t pid_ = -1;

@@ -42,7 +42,7 @@ std::string on_screen(std::string_view text) {
 /// input, LF into CR LF on output.
 class terminal_session {
  public:
-  terminal_session() : deadline_(steady::now() + hard_timeout) {
+  terminal_session() : deadline_(hard_timeout) {
     detail::ignore_sigpipe();
     const auto [master, slave] = detail::open_terminal([](termios& mode) {
       mode.c_iflag |= ICRNL;
@@ -61,6 +61,7 @@ class terminal_session {
       detail::reset_signals_in_child();
       detail::exec_program_in_child();
     }
+    deadline_.watch(pid_);
     ::close(slave);
   }
 
@@ -69,10 +70,7 @@ class terminal_session {
 
   ~terminal_session() {
     detail::close_fd(master_);
-    if (pid_ > 0) {
-      int status = 0;
-      detail::reap(pid_, steady::now(), status);
-    }
+    if (pid_ > 0) detail::reap_now(pid_);
   }
 
   const std::string& screen() const { return screen_; }
@@ -113,7 +111,7 @@ class terminal_session {
   bool read_some() {
     if (master_ < 0) return false;
     for (;;) {
-      const int timeout = detail::remaining_ms(deadline_);
+      const int timeout = deadline_.remaining_ms();
       if (timeout == 0) return false;
       pollfd ready{master_, POLLIN, 0};
       const int n = ::poll(&ready, 1, timeout);
@@ -132,7 +130,7 @@ class terminal_session {
     }
   }
 
-  steady::time_point deadline_;
+  deadline deadline_;
   int master_ = -1;
   pid_t pid_ = -1;
   std::string screen_;
