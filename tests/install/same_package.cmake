@@ -25,6 +25,12 @@ if(CONFIG)
   set(cpack_config -C "${CONFIG}")
 endif()
 
+# The builds take as many jobs as there are cores this test may run on.
+execute_process(COMMAND nproc OUTPUT_VARIABLE jobs OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT jobs MATCHES "^[1-9][0-9]*$")
+  set(jobs 1)
+endif()
+
 file(REMOVE_RECURSE "${OUT}")
 set(copies "${OUT}/one" "${OUT}/another/folder/morvante")
 set(builds "${OUT}/one/build" "${OUT}/another/build-outside")
@@ -48,7 +54,7 @@ foreach(copy build IN ZIP_LISTS copies builds)
   file(COPY ${sources} DESTINATION "${copy}")
   foreach(step
           "configure|${CMAKE_COMMAND}|-G|${GENERATOR}|-C|${SETTINGS}|-S|${copy}|-B|${build}"
-          "build|${CMAKE_COMMAND}|--build|${build}|--parallel|4|${build_config}"
+          "build|${CMAKE_COMMAND}|--build|${build}|--parallel|${jobs}|${build_config}"
           "cpack|${CMAKE_CPACK_COMMAND}|-G|DEB|--config|${build}/CPackConfig.cmake|-B|${build}/package|${cpack_config}")
     string(REPLACE "|" ";" command "${step}")
     list(POP_FRONT command name)
