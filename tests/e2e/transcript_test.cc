@@ -115,6 +115,16 @@ std::vector<transcript> transcripts() {
        normal(banner + p + ok("12 MARCH 2000", to_come) + p + closing), {}},
       {"bad_day_as_the_last_bytes", "32",
        {banner + p + refused(day_error), end_of_input_in_skip_line(), 1}, {}},
+      {"bad_month_as_the_last_bytes", "12 jan",
+       {banner + p + refused(month_error), end_of_input_in_skip_line(), 1}, {}},
+      {"invalid_date_as_the_last_bytes", "31 april 2000",
+       {banner + p + refused("APRIL only has 30 days"), end_of_input_in_skip_line(), 1}, {}},
+      // A field refused with more of its line after it: discarding the line
+      // takes the rest, and the next prompt meets the end of input.
+      {"bad_month_then_more_then_the_end", "12 jan 2000",
+       normal(banner + p + refused(month_error) + p + closing), {}},
+      {"bad_day_then_more_then_the_end", "0 march",
+       normal(banner + p + refused(day_error) + p + closing), {}},
       // A last byte that cannot start a numeral stays unread by the day's
       // read, so discarding the line takes it, and the next prompt meets the
       // end of input: a normal end.

@@ -3,8 +3,9 @@
 # program is run on short transcripts and its standard output and exit status
 # are compared with the expected ones byte for byte; and the installed man
 # page, compressed, must render with every groff warning on and print
-# nothing, name the version that the program's --version names, and show the
-# remarks with single blanks whatever the line width.
+# nothing, name the version that the program's --version names, show the
+# remarks with single blanks whatever the line width, and show in its
+# examples what the installed program writes.
 #
 #   cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -DCASES=<folder> -P installed_program.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -107,6 +108,70 @@ else()
         string(APPEND failed "at width ${width} the man page does not show ${text}\n")
       endif()
     endforeach()
+  endforeach()
+
+  # The examples show what the program does. The dialogue typed at the
+  # keyboard is on the screen as the program's output with each typed line
+  # after its prompt, where the terminal echoes it; the lines of the page
+  # end without the blanks the screen keeps after an empty answer. The
+  # examples are indented by 11 columns.
+  execute_process(
+    COMMAND "${GZIP}" -dc "${man_page}"
+    COMMAND "${GROFF}" -man -Tascii -P-cbou -rLL=80n
+    OUTPUT_VARIABLE page)
+  string(REPLACE "\n           " "\n" shown "${page}")
+  string(REGEX REPLACE " +\n" "\n" shown "${shown}")
+  file(WRITE "${PREFIX}/typed.in" "29 february 2000\n31 april 2000\n\n")
+  execute_process(COMMAND "${program}" INPUT_FILE "${PREFIX}/typed.in" OUTPUT_VARIABLE rest)
+  set(screen "\$ morvante\n")
+  set(prompt "(C/R terminates): ")
+  string(LENGTH "${prompt}" prompt_length)
+  foreach(line "29 february 2000" "31 april 2000" "")
+    string(FIND "${rest}" "${prompt}" at)
+    if(at EQUAL -1)
+      break()
+    endif()
+    math(EXPR after "${at} + ${prompt_length}")
+    string(SUBSTRING "${rest}" 0 ${after} up_to_the_answer)
+    string(SUBSTRING "${rest}" ${after} -1 rest)
+    string(APPEND screen "${up_to_the_answer}${line}\n")
+  endforeach()
+  string(APPEND screen "${rest}\$\n")
+  string(REGEX REPLACE " +\n" "\n" screen "${screen}")
+  string(FIND "${shown}" "\n${screen}" at)
+  if(at EQUAL -1)
+    string(APPEND failed "the man page's dialogue is not the screen's:\n${screen}")
+  endif()
+
+  # Dates from a file: the status and the OK lines. A date cut short: the
+  # report on standard error and the status; every report that the page
+  # quotes is that one.
+  file(WRITE "${PREFIX}/dates.txt" "16#1F# DECEMBER 1999\n1 january 2E3\n")
+  execute_process(COMMAND "${program}" INPUT_FILE "${PREFIX}/dates.txt"
+                  OUTPUT_VARIABLE answers RESULT_VARIABLE status)
+  string(REGEX MATCHALL "    OK: [^\n]*\n" ok_lines "${answers}")
+  string(REPLACE ";" "" ok_lines "${ok_lines}")
+  string(CONCAT example "\$ printf '16#1F# DECEMBER 1999\\n1 january 2E3\\n' > dates.txt\n"
+         "\$ morvante < dates.txt > answers.txt; echo \$?\n${status}\n"
+         "\$ grep OK answers.txt\n${ok_lines}\n")
+  string(FIND "${shown}" "${example}" at)
+  if(at EQUAL -1)
+    string(APPEND failed "the man page's dates from a file are not:\n${example}")
+  endif()
+  file(WRITE "${PREFIX}/cut_short.txt" "12 march\n")
+  execute_process(COMMAND "${program}" INPUT_FILE "${PREFIX}/cut_short.txt" OUTPUT_QUIET
+                  ERROR_VARIABLE report RESULT_VARIABLE status)
+  set(example "\$ printf '12 march\\n' | morvante > /dev/null; echo \$?\n${report}${status}\n")
+  string(FIND "${shown}" "${example}" at)
+  if(at EQUAL -1)
+    string(APPEND failed "the man page's date cut short is not:\n${example}")
+  endif()
+  string(STRIP "${report}" report)
+  string(REGEX MATCHALL "raised [^\n]*" quoted "${page}")
+  foreach(line IN LISTS quoted)
+    if(NOT line STREQUAL report)
+      string(APPEND failed "the man page quotes \"${line}\"; the program writes \"${report}\"\n")
+    endif()
   endforeach()
 endif()
 
