@@ -7,7 +7,7 @@
 # peak memory; the write calls a line at a time on a pipe and at a terminal;
 # peak memory at a prompt and on 1 GiB inputs; the side-by-side with date -f
 # and Python's strptime; and the microbenchmarks of the field reads. Not run
-# by CI: it takes several minutes and wants a quiet machine.
+# by CI: it takes two to four minutes and wants a quiet machine.
 #
 #   bench/run.sh [extra arguments for whole_program.py, e.g. --runs 9]
 #
@@ -15,6 +15,7 @@
 # tree), BENCH_WORK the folder for the inputs and outputs (default
 # BENCH_BUILD/work; it needs about 300 MB, and 1 GiB more for the check from
 # regular files, which is skipped when the disk has less than 3 GiB free).
+# BENCH_JOBS sets how many jobs build it (default: one for each core, nproc).
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BENCH_BUILD:-$source_dir/build/bench}"
@@ -29,7 +30,7 @@ done
 
 cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANTE_WERROR=ON \
   -DMORVANTE_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target morvante bench_input block_copy io_count \
+cmake --build "$build" -j"${BENCH_JOBS:-$(nproc)}" --target morvante bench_input block_copy io_count \
   reader_benchmark >/dev/null
 
 echo "== machine: $(nproc) cores, $(uname -r), $(g++ --version | head -1); load average $(cut -d" " -f1-3 /proc/loadavg)"
