@@ -6,7 +6,7 @@
 
 #include "console/current_files.h"
 #include "console/enumeration_names.h"
-#include "console/input_file.h"
+#include "console/input/input_file.h"
 
 namespace date_pack::month_io {
 

@@ -7,7 +7,7 @@
 // The tables of words, line ends and skipping are read from a stream that
 // hands out nothing and from streams that hand out runs of several lengths,
 // and must read the same from each.
-#include "console/input_file.h"
+#include "console/input/input_file.h"
 
 #include <gtest/gtest.h>
 

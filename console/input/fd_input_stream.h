@@ -29,7 +29,7 @@
 #include <optional>
 
 #include "console/failure.h"
-#include "console/input_stream.h"
+#include "console/input/input_stream.h"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "console/get_int.h"
+#include "console/input/get_int.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <span>
 
 #include "console/character_classes.h"
-#include "console/field_buffer.h"
+#include "console/input/field_buffer.h"
 
 namespace console {
 

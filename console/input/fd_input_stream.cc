@@ -1,4 +1,4 @@
-#include "console/fd_input_stream.h"
+#include "console/input/fd_input_stream.h"
 
 #include <poll.h>
 #include <sys/stat.h>

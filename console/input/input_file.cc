@@ -1,10 +1,10 @@
-#include "console/input_file.h"
+#include "console/input/input_file.h"
 
 #include <cstddef>
 
 #include "console/character_classes.h"
 #include "console/failure.h"
-#include "console/field_buffer.h"
+#include "console/input/field_buffer.h"
 #include "console/letter_case.h"
 
 namespace console {

@@ -1,4 +1,4 @@
-#include "console/output_file.h"
+#include "console/output/output_file.h"
 
 #include <algorithm>
 #include <array>

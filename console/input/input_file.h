@@ -24,7 +24,7 @@
 #include "console/character_classes.h"
 #include "console/field_result.h"
 #include "console/file_mode.h"
-#include "console/input_stream.h"
+#include "console/input/input_stream.h"
 
 namespace console {
 
