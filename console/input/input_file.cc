@@ -9,20 +9,6 @@
 
 namespace console {
 
-namespace {
-
-// What may follow the first letter of a word.
-constexpr std::uint8_t word_continuation =
-    char_class::letter | char_class::digit | char_class::underscore;
-
-/// Whether `c` continues a word whose last character is `last`: a letter,
-/// a digit, or an underscore that does not follow another.
-bool continues_word(int c, int last) {
-  return in_class(c, word_continuation) && !(c == '_' && last == '_');
-}
-
-}  // namespace
-
 input_file::input_file(input_stream& stream, file_mode mode) noexcept
     : stream_(stream),
       regular_(stream.is_regular_file()),
@@ -122,9 +108,8 @@ field_result<std::size_t> input_file::get_enum_lit(std::span<char> buffer) {
     if (!word.store_char(word_capital(c))) return refusal::data;
     for (;;) {
       const int next = getc();
-      if (next == end_of_input) break;
       if (!continues_word(next, word.last())) {
-        ungetc(next);
+        ungetc(next);  // nothing, at the end of input
         break;
       }
       if (!word.store_char(word_capital(next))) return refusal::data;

@@ -8,11 +8,12 @@
 // Every operation reads its characters in order, as `getc` gives them one at
 // a time; nothing consumed is ever put back, and a failure leaves the file
 // ready for the next operation, which goes on from the next unread
-// character. Where the stream holds the bytes at hand, the common cases look
-// at them first and take as many at once as those reads would have taken,
-// which comes to the same: the blanks before a field, a word or an integer
-// field that ends there, the rest of a line, and the one character that the
-// line-end test and a line skipped on a disk file look at without taking.
+// character. Where the stream has handed out the bytes that come next (they
+// are at hand), the common cases look at them first and take as many at once
+// as those reads would have taken, which comes to the same: the blanks before
+// a field, a word or an integer field that ends there, the rest of a line,
+// and the one character that the line-end test and a line skipped on a disk
+// file look at without taking.
 #pragma once
 
 #include <algorithm>
@@ -27,6 +28,17 @@
 #include "console/input/input_stream.h"
 
 namespace console {
+
+/// The word rule, the one source for both word readers (`get_enum_lit`, a
+/// character at a time, and `word_at_hand`, over the characters at hand):
+/// whether `c`, a character or `end_of_input`, continues a word whose last
+/// character is `previous`. A letter or a digit does, an underscore does
+/// unless `previous` is one too, and nothing else does. Letters and digits,
+/// nearly every character a word reader meets, are told by one test.
+/// Performance-critical: measure with bench/run.sh before you change it.
+constexpr bool continues_word(int c, int previous) noexcept {
+  return in_class(c, char_class::letter | char_class::digit) || (c == '_' && previous != '_');
+}
 
 class input_file {
  public:
@@ -120,11 +132,7 @@ inline std::string_view input_file::word_at_hand(std::size_t longest) const noex
   // loop's test.
   const unsigned char* end = run.data() + searched;
   for (auto i = 1 - static_cast<std::ptrdiff_t>(searched); i < 0; ++i) {
-    // The word reader's rule, written so that letters and digits go on
-    // with one test: an underscore is the rare character that needs a look
-    // at the one before it, which is read only then.
-    const int c = end[i];
-    if (!in_class(c, char_class::letter | char_class::digit) && (c != '_' || end[i - 1] == '_')) {
+    if (!continues_word(end[i], end[i - 1])) {
       return {reinterpret_cast<const char*>(run.data()), searched - static_cast<std::size_t>(-i)};
     }
   }
