@@ -18,9 +18,9 @@ namespace {
 constexpr std::string_view error_start = "    **** error: ";
 
 /// A whole error line as one constant, `error_start` then the text, so that
-/// it is one `put_line`, as every line of the dialogue is but the two that
-/// show a month or a year: those are `error_start`, the field, and the rest
-/// of the line.
+/// it is one `put_line`. The two error lines that show a month or a year are
+/// made of three calls instead: `error_start`, the field, and the rest of
+/// the line.
 template <std::size_t N>
 struct error_line {
   consteval error_line(const char (&text)[N]) {
