@@ -337,11 +337,11 @@ struct accepted_field {
   std::size_t length;
 };
 
-// The longest field read at hand: a sign and 16 characters. No numeral in it
-// has more than 17 digits of base 10 or 14 of a base up to 16, so none can
-// pass 64 bits however its digits are accumulated, and its range is checked
-// once the field has ended rather than at every digit. A longer field is
-// read by the loader and the scanner.
+// The longest field read at hand: 17 characters, a sign included. No
+// numeral in it has more than 17 digits of base 10 or 14 of a base up to 16,
+// so none can pass 64 bits however its digits are accumulated, and its range
+// is checked once the field has ended rather than at every digit. A longer
+// field is read by the loader and the scanner.
 constexpr std::size_t longest_at_hand = 17;
 
 /// Reads a numeral at `at`, before `end`, into `value`: digits below `base`
@@ -367,6 +367,7 @@ bool numeral_at_hand(const unsigned char*& at, const unsigned char* end, std::ui
 /// the same one unread; scanning would give this value. Nothing, and
 /// nothing taken, for any other field, which the loader and the scanner then
 /// read as always.
+/// Performance-critical: measure with bench/run.sh before you change it.
 std::optional<accepted_field> accepted_at_hand(std::span<const unsigned char> run) noexcept {
   const unsigned char* at = run.data();
   // A field that reaches the end of what is read here is left to the loader,
@@ -444,6 +445,7 @@ std::optional<accepted_field> accepted_at_hand(std::span<const unsigned char> ru
 
 }  // namespace
 
+// Performance-critical: measure with bench/run.sh before you change it.
 [[gnu::noinline]] field_result<std::int32_t> get_int(input_file& file) {
   // A field that ends among the characters at hand is read there, without a
   // read or a copy for each character; its characters are taken once it has

@@ -51,15 +51,17 @@ class input_file {
   /// a regular file a form feed directly after each. The end of input before
   /// the first character of a line raises `end_error`.
   void skip_line(std::int32_t spacing);
-  /// Reads a word (a letter, then letters, digits and single underscores, in
-  /// capitals) or the quoted one-character form into `buffer`; returns how
-  /// many characters were stored. A character beyond the buffer is lost and
+  /// Reads a word (a letter, then letters, digits and single underscores,
+  /// with a to z in capitals) or the quoted one-character form into
+  /// `buffer`; returns how many characters were stored. A character beyond the buffer is lost and
   /// refuses the word as a data error; the rest of the word stays unread.
   field_result<std::size_t> get_enum_lit(std::span<char> buffer);
 
-  /// The next character (0..255) or `end_of_input`. Every character that is
-  /// not taken from the bytes at hand comes through here, so it is inline
-  /// and its refusals are raised out of line.
+  /// The next character (0..255) or `end_of_input`. Nearly every character
+  /// that is not taken from the bytes at hand comes through here (the rest
+  /// of a line skipped through `read_through`), so it is inline and its
+  /// refusals are raised out of line.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   int getc() {
     if (!readable_) refuse_use();
     const int c = stream_.read();
@@ -122,6 +124,7 @@ class input_file {
   bool readable_;  // open, and for input: what every read checks first
 };
 
+// Performance-critical: measure with bench/run.sh before you change it.
 inline std::string_view input_file::word_at_hand(std::size_t longest) const noexcept {
   const auto run = at_hand();
   if (run.empty() || !is_letter(run[0])) return {};
