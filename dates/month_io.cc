@@ -10,6 +10,7 @@
 
 namespace date_pack::month_io {
 
+// Performance-critical: measure with bench/run.sh before you change it.
 void put(month_type item, std::int32_t width, console::type_set set) {
   const auto name =
       console::image_enumeration_8(static_cast<std::size_t>(item), month_names, month_starts);
@@ -19,6 +20,7 @@ void put(month_type item, std::int32_t width, console::type_set set) {
   console::current_output().put(name.substr(0, longest_month_name), width, set);
 }
 
+// Performance-critical: measure with bench/run.sh before you change it.
 console::field_result<month_type> get() {
   auto& file = console::current_input();
   // A word whole at hand is looked up where it lies, and taken: the lookup
