@@ -90,10 +90,10 @@ int fd_input_stream::underflow() noexcept {
   if (at + 1 == filled_) {
     const int got = refill();
     hand_out_from(0);
-    // A refused step before the read fails it at once, before the carriage
-    // return, so that nothing more is read after the output was refused, as
-    // if it had been refused as it was written. The device's own failure
-    // comes after the carriage return, which was read already.
+    // A refused step before the read fails it straight away, before the
+    // carriage return, so that nothing more is read after the output was
+    // refused, as if it had been refused as it was written. The device's own
+    // failure comes after the carriage return, which was read already.
     if (got == read_failure) {
       if (refused_before_read()) return got;
       deferred_failure_ = got;

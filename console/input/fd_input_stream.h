@@ -1,6 +1,6 @@
 // The process's standard input as an input stream: read(2) into a buffer,
-// handed out in runs, with a slot of its own for one pushed-back character. This is the
-// one place in the program that calls read(2).
+// handed out in runs, with a slot of its own for one pushed-back character.
+// This is the one place in the program that calls read(2).
 //
 // A read(2) may wait, so before each one the stream runs the step it is given
 // (`before_read`): the frame hands over standard output there, so that

@@ -47,7 +47,7 @@ constexpr std::uint64_t largest_value = 4294967295U;
 // loaded, read but not loaded yet: each step loads it when it can continue
 // the literal and reads the one after, and the first that cannot is left
 // unread when loading ends. Once a character has not fit the field, loading
-// stops at once: that character is lost and the rest stays unread.
+// stops there: that character is lost and the rest stays unread.
 //
 // The loader reads from a source: the file itself, a `getc` for each
 // character and a push-back at the end, into the field buffer; or the
@@ -183,9 +183,9 @@ static_assert(underscore_digit >= 16 && no_digit > underscore_digit);
 /// How a numeral read by `read_numeral` ended.
 enum class numeral_end : std::uint8_t {
   ended,                 // before a character that continues it neither way
-  refused,               // no digit first, a digit refused, or an underscore before no digit
+  refused,               // no digit first, a refused digit, no digit after an underscore
   cut,                   // the characters ran out after a digit
-  cut_after_underscore,  // the characters ran out after an underscore
+  cut_after_underscore,  // they ran out after an underscore
 };
 
 /// Reads the numeral at `at`, which is before `end`: digits with single
@@ -213,7 +213,7 @@ numeral_end read_numeral(const unsigned char*& at, const unsigned char* end, std
 }
 
 // Scanning. A refusal is a value here: nothing is raised, since a refused
-// field is ordinary input and its caller handles it at once.
+// field is ordinary input and its caller handles it next.
 
 /// The unsigned value of a literal under construction; nothing once the
 /// literal is refused.

@@ -9,11 +9,11 @@
 // a time; nothing consumed is ever put back, and a failure leaves the file
 // ready for the next operation, which goes on from the next unread
 // character. Where the stream has handed out the bytes that come next (they
-// are at hand), the common cases look at them first and take as many at once
-// as those reads would have taken, which comes to the same: the blanks before
-// a field, a word or an integer field that ends there, the rest of a line,
-// and the one character that the line-end test and a line skipped on a disk
-// file look at without taking.
+// are at hand), the common cases look at them first and take in one step as
+// many as those reads would have taken, which comes to the same: the blanks
+// before a field, a word or an integer field that ends there, the rest of a
+// line, and the one character that the line-end test and a line skipped on a
+// disk file look at without taking.
 #pragma once
 
 #include <algorithm>
@@ -53,8 +53,9 @@ class input_file {
   void skip_line(std::int32_t spacing);
   /// Reads a word (a letter, then letters, digits and single underscores,
   /// with a to z in capitals) or the quoted one-character form into
-  /// `buffer`; returns how many characters were stored. A character beyond the buffer is lost and
-  /// refuses the word as a data error; the rest of the word stays unread.
+  /// `buffer`; returns how many characters were stored. A character beyond
+  /// the buffer is lost and refuses the word as a data error; the rest of
+  /// the word stays unread.
   field_result<std::size_t> get_enum_lit(std::span<char> buffer);
 
   /// The next character (0..255) or `end_of_input`. Nearly every character
@@ -81,9 +82,9 @@ class input_file {
     if (c != end_of_input && !stream_.push_back(c)) refuse_push_back();
   }
   /// The characters at hand in the stream, which `take(n)` reads as `n`
-  /// calls of `getc` would: a field found whole among them is taken at once,
-  /// without a call or a push-back for each character. Nothing is at hand on
-  /// a file that cannot be read, so that its next `getc` raises.
+  /// calls of `getc` would: a field found whole among them is taken in one
+  /// step, without a call or a push-back for each character. Nothing is at
+  /// hand on a file that cannot be read, so that its next `getc` raises.
   std::span<const unsigned char> at_hand() const noexcept {
     if (!readable_) return {};
     return stream_.at_hand();

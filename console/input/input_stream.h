@@ -8,9 +8,9 @@
 // work (`hand_out`): `read` gives them one by one without a call, inline,
 // and the stream is asked for more (`underflow`) only when the run is used
 // up; a reader may also look at what is at hand, the run not read yet, and
-// take a whole field of it at once (`at_hand`, `take`). A stream that must
-// see every read, as a test stream that refuses the n-th, hands out nothing,
-// and then every character comes through `underflow`.
+// take a whole field of it in one step (`at_hand`, `take`). A stream that
+// must see every read, as a test stream that refuses the n-th, hands out
+// nothing, and then every character comes through `underflow`.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +39,7 @@ class input_stream {
 
   /// Reads on up to and including the next `c`: returns `c`, or the end of
   /// input or a read failure met first. The same as `read` until one of them
-  /// comes, but the run handed out is searched at once.
+  /// comes, but the run handed out is searched in one step.
   /// Performance-critical: measure with bench/run.sh before you change it.
   int read_through(int c) noexcept {
     for (;;) {
@@ -71,8 +71,8 @@ class input_stream {
   }
 
   /// The characters handed out and not read yet, for a reader that takes a
-  /// field of them at once; `take(n)` reads the first `n`, as `n` calls of
-  /// `read` would. Empty when the stream hands out nothing.
+  /// field of them in one step; `take(n)` reads the first `n`, as `n` calls
+  /// of `read` would. Empty when the stream hands out nothing.
   std::span<const unsigned char> at_hand() const noexcept {
     return {next_, static_cast<std::size_t>(last_ - next_)};
   }
