@@ -4,9 +4,10 @@
 namespace frame {
 
 /// Installs the fault hook, so that faults in the rest of the start-up are
-/// caught, resets the floating-point environment, ignores SIGPIPE and
-/// SIGXFSZ, so that a write to a vanished reader or past the file-size limit
-/// is a refused write, and installs the termination signals' handler.
+/// caught, keeps room for the failures, resets the floating-point
+/// environment, ignores SIGPIPE and SIGXFSZ, so that a write to a vanished
+/// reader or past the file-size limit is a refused write, and installs the
+/// ending signals' handler.
 void initialize() noexcept;
 
 /// Gives the floating-point unit its default environment: the one
