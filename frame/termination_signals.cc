@@ -74,11 +74,23 @@ void install_termination_handlers() noexcept {
   // No SA_RESTART: a write that the signal interrupts must return.
   action.sa_flags = SA_ONSTACK;
   action.sa_mask = handled_signals();
+  // One call a signal, which installs the handler and tells what the parent
+  // left, and a second only for one it ignored, which is ignored again. The
+  // signals are blocked meanwhile, so that none reaches the handler over an
+  // ignored one: one that came meanwhile is discarded as it is ignored
+  // again. Then the parent's mask is back, with what it blocked.
+  sigset_t ending;
+  sigemptyset(&ending);
+  for_each_ending_signal([&ending](int signal) { sigaddset(&ending, signal); });
+  sigset_t inherited_mask;
+  sigprocmask(SIG_BLOCK, &ending, &inherited_mask);
   for_each_ending_signal([&action](int signal) {
     struct sigaction inherited {};
-    if (sigaction(signal, nullptr, &inherited) != 0 || inherited.sa_handler == SIG_IGN) return;
-    sigaction(signal, &action, nullptr);
+    if (sigaction(signal, &action, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+      sigaction(signal, &inherited, nullptr);
+    }
   });
+  sigprocmask(SIG_SETMASK, &inherited_mask, nullptr);
 }
 
 }  // namespace frame

@@ -26,6 +26,10 @@
 // stream finds none. Any other file has its stream find none at a glance,
 // so that each of its requests checks first.
 //
+// The fault handler runs the writer too, on what standard output held when
+// the fault came: console/output/held_output.md tells where it can arrive
+// and why nothing is lost or doubled there.
+//
 // The dialogue uses only part of the writer: standard output with both
 // lengths 0, strings, `put_line`, `new_line` with 1 and 2, a blank, integer
 // fields of width 1 and 4 in base 10, month names of width 0 in capitals,
@@ -198,8 +202,8 @@ class output_file {
   /// One write call of `size` bytes, which `form` puts at the address it is
   /// given, in the stream's room when it has room. Returns the message of a
   /// refusal, after which the counters are as they were at the refused call.
-  /// Only a call longer than 128 bytes may raise, when memory is exhausted;
-  /// shorter, it is async-signal-safe.
+  /// Only a call longer than 128 bytes may raise, when memory is exhausted.
+  /// Async-signal-safe for a call of at most 128 bytes.
   template <call_tag tag, class Form>
   const char* call(std::size_t size, Form form) {
     if (call_in_room<tag>(size, form)) return nullptr;
@@ -224,7 +228,7 @@ class output_file {
   /// The same call, where the stream has no room for it at a glance: it is
   /// held if the bytes and records left take it; if not, what is held goes
   /// first, then the call is held, or goes alone. Only a call longer than
-  /// 128 bytes may raise; shorter, it is async-signal-safe.
+  /// 128 bytes may raise. Async-signal-safe for a call of at most 128 bytes.
   template <class Form>
   [[gnu::noinline]] const char* call_without_room(call_tag tag, std::size_t size, Form form);
   /// The refusal of the held call at `index`: the counters are put back as

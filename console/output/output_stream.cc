@@ -73,9 +73,11 @@ output_stream::put_out output_stream::put_out_held(bool at_once) noexcept {
     const auto complete_end = run_ == held_bytes_.data()
                                   ? static_cast<std::size_t>(next_byte_ - held_bytes_.data())
                                   : calls[0].size();
-    const delivery got = deliver(run_ + sent_, complete_end - sent_, sent_, false);
+    if (deliver(run_ + sent_, complete_end - sent_, sent_, false) == delivery::all) {
+      return {calls.size(), 0, false};
+    }
     pass_what_is_out();
-    return got_to(got == delivery::refused);
+    return got_to(true);
   }
   // Pieces of whole calls, each as long as the device takes whole (and, at
   // once, as long as it takes now); the call the device has taken part of

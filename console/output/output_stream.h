@@ -23,8 +23,8 @@
 // The signal handlers use the stream too, at any point of its work:
 // held_output.md, beside this file, lists the stream's states, the fields a
 // handler reads, the order in which a call is published and every point
-// where a signal can arrive. Every function a handler reaches says
-// "Async-signal-safe." where it is declared.
+// where a signal can arrive, and every function a handler reaches; each of
+// those here says "Async-signal-safe." where it is declared.
 #pragma once
 
 #include <atomic>
@@ -186,7 +186,7 @@ class output_stream {
 
  protected:
   /// A stream that holds its calls in `bytes` and `calls`; with empty
-  /// storage each call goes to the device as it is made.
+  /// storage each call goes to the device as it is made. Async-signal-safe.
   output_stream(std::span<char> bytes, std::span<held_call> calls) noexcept;
 
  private:
