@@ -188,7 +188,9 @@ TEST_F(FailureReport, StackOverflowAfterStartUpIsTheStorageFailure) {
 // failure's exception, for want of memory, and the storage failure's report
 // ends the run rather than an abort. With a failure under way, one that left
 // a function that may raise none, that failure's report.
-void (*volatile raise_end_error)() = [] { throw console::end_error("load_skip: end of input"); };
+void (*volatile raise_end_error)() = [] {
+  throw console::end_error("end of input before the next field");
+};
 
 void call_raising_nothing() noexcept { raise_end_error(); }
 
@@ -204,7 +206,7 @@ TEST_F(FailureReport, TerminateEndsWithAReport) {
         frame::initialize();
         call_raising_nothing();
       },
-      ExitedWithCode(1), Eq("\nraised CONSOLE.END_ERROR : load_skip: end of input\n"));
+      ExitedWithCode(1), Eq("\nraised CONSOLE.END_ERROR : end of input before the next field\n"));
 }
 
 }  // namespace

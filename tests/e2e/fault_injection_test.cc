@@ -188,8 +188,8 @@ TEST(processor_fault, refused_while_the_handler_puts_out_what_is_held_reports_th
       start_with_fault("write", run->writes_before_output + 1, output_mode::path, file, setup)
           ->finish();
   EXPECT_EQ(file.contents(), (opening_banner() + prompt()).substr(0, limit));
-  ASSERT_NO_FATAL_FAILURE(
-      expect_end_by(got, report("CONSOLE.DEVICE_ERROR", "put: string refused")));
+  ASSERT_NO_FATAL_FAILURE(expect_end_by(
+      got, report("CONSOLE.DEVICE_ERROR", "standard output refused a piece of text")));
 }
 
 }  // namespace
