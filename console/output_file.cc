@@ -101,6 +101,19 @@ class integer_image {
   std::size_t length_ = 0;
 };
 
+/// The field of put_int formed in a buffer of its own and written as any
+/// field is, where its call finds no room at a glance. Out of line, and
+/// given the value rather than put_int's image, so that put_int holds no
+/// array and lends out no address: the stack protector then guards this
+/// buffer alone, and costs a call made in the room nothing.
+[[gnu::noinline]] void put_formed_here(output_file& file, std::int32_t value, std::uint32_t radix,
+                                       std::size_t size) {
+  static_assert(longest_image <= max_width);
+  std::array<char, max_width> field;
+  integer_image(value, radix).form(field.data() + size, size);
+  file.put_item({field.data(), size});
+}
+
 }  // namespace
 
 output_file::output_file(output_stream& stream, file_mode mode, std::int32_t line_length,
@@ -206,10 +219,7 @@ void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t b
   // goes when the stream has room for it; elsewhere, or with no room, it is
   // formed here and written as any field is.
   if (call_in_room<string>(size, [&](char* at) { image.form(at + size, size); })) return;
-  static_assert(longest_image <= max_width);
-  std::array<char, max_width> field;
-  image.form(field.data() + size, size);
-  put_item({field.data(), size});
+  put_formed_here(*this, value, static_cast<std::uint32_t>(base), size);
 }
 
 void output_file::put(std::string_view name, std::int32_t width, type_set set) {
