@@ -15,8 +15,8 @@
 
 #include "console/enumeration_names.h"
 #include "console/failure.h"
-#include "console/get_int.h"
-#include "console/input_file.h"
+#include "console/input/get_int.h"
+#include "console/input/input_file.h"
 #include "dates/date.h"
 #include "tests/support/memory_input_stream.h"
 

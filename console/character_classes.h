@@ -1,8 +1,13 @@
 // The reader's character classes, written out by code so that no locale can
 // change them. A character is a code 0..255; the end of input (negative)
-// belongs to no class. The classes are worked out once, at compile time, into
-// a table of one byte per code, so that a test of one class, or of several
-// together, is a single look-up.
+// belongs to no class. Most classes are bits of a table of one byte per code
+// (`char_classes`), worked out at compile time, so that a test of one class,
+// or of several together, is a single look-up. The line feed, the form feed
+// and the digits, one code or one run of codes each, are tested by
+// comparison, which costs less than the look-up, and so are the graphic
+// characters of the quoted form, which have no bit. A second table
+// (`digit_values`) gives every code's value as a digit, for the integer
+// reader.
 #pragma once
 
 #include <array>
@@ -21,10 +26,9 @@ inline constexpr std::uint8_t digit = 8;            // 0 to 9
 inline constexpr std::uint8_t extended_digit = 16;  // 0 to 9, A to F, a to f
 /// A to Z, a to z and the accented letters 192..255 but for 215 and 247.
 inline constexpr std::uint8_t letter = 32;
-inline constexpr std::uint8_t underscore = 64;
 /// The delimiters of a based part, # and :, and the exponent marks E and e:
 /// what may follow the digits of a numeral in an integer literal.
-inline constexpr std::uint8_t numeral_mark = 128;
+inline constexpr std::uint8_t numeral_mark = 64;
 }  // namespace char_class
 
 inline constexpr std::array<std::uint8_t, 256> char_classes = [] {
@@ -39,7 +43,6 @@ inline constexpr std::array<std::uint8_t, 256> char_classes = [] {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 192 && c != 215 && c != 247)) {
       bits |= char_class::letter;
     }
-    if (c == '_') bits |= char_class::underscore;
     if (c == '#' || c == ':' || c == 'E' || c == 'e') bits |= char_class::numeral_mark;
     table[static_cast<std::size_t>(c)] = bits;
   }

@@ -6,8 +6,8 @@
 // is never current.
 #pragma once
 
-#include "console/input_file.h"
-#include "console/output_file.h"
+#include "console/input/input_file.h"
+#include "console/output/output_file.h"
 
 namespace console {
 

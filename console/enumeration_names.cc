@@ -34,6 +34,7 @@ const unsigned char* capitals_of(std::string_view word) noexcept {
 
 /// Whether `word` in `capitals` is `name`, which is as long: compared as it
 /// goes, with no copy of it.
+/// Performance-critical: measure with bench/run.sh before you change it.
 bool equal_to_name(std::string_view word, const unsigned char* capitals,
                    const char* name) noexcept {
   // Counted from the word's length up to its end at 0, so that the count's
@@ -51,6 +52,7 @@ bool equal_to_name(std::string_view word, const unsigned char* capitals,
 
 }  // namespace
 
+// Performance-critical: measure with bench/run.sh before you change it.
 field_result<std::int32_t> value_enumeration_8(std::string_view names,
                                                std::span<const std::uint8_t> starts,
                                                std::span<const std::uint8_t> groups,

@@ -3,25 +3,26 @@
 // stream that refuses a read or a write (`device_error`), and the process
 // frame's failures. What the user typed wrong is returned: a refused field
 // (console/field_result.h) or a refused date (dates/date_io.h), so the common
-// bad date costs no raise. The one place that hands back a failure that ends
-// the run is the close of a file: the finalisation also runs inside the fault
-// handler, where nothing may be raised, so the close returns its refused
-// line end and the frame reports it.
+// bad date costs no raise. Where nothing may be raised, a failure that ends
+// the run is handed back instead, for its caller to raise or report: by the
+// close of a file and the writer's last steps before it, which the fault
+// handler runs too, and by the hand-over of standard output, which the input
+// stream asks for before it waits.
 //
 // A failure is a kind, known by its full name "MODULE.KIND", and a message
 // of at most 200 characters. Every kind is a C++ exception type made by
 // `failure_kind`; a handler catches exactly the kinds it names. A failure
-// holds its message in place and never allocates, so the fault handler can
+// keeps its message in place and never allocates, so the fault handler can
 // build one and report it with async-signal-safe calls only.
 //
-// The kinds that can end the run are all here but two: the console's, and
-// the range failure, which the writer and the reader raise for an argument
-// outside its range (a spacing below 1, a field width beyond 255) and the
-// fault handler for an integer fault. It is declared here, at the bottom of
-// the program, so that console/ can raise it; like the storage and program
-// failures it belongs to the process frame's run time, whose module name it
-// carries. Those two are frame/frame_failures.h's: only the frame raises
-// them.
+// Here are the console's kinds and the range failure, which the writer and
+// the reader raise for an argument outside its range (a spacing below 1, a
+// field width beyond 255) and the fault handler for an integer fault. The
+// range failure is declared here, at the bottom of the program, so that
+// console/ can raise it; like the storage and program failures it belongs to
+// the process frame's run time, whose module name it carries. Those two,
+// the only kinds that can end the run and are not here, are
+// frame/frame_failures.h's: only the frame raises them.
 #pragma once
 
 #include <algorithm>

@@ -4,7 +4,9 @@
 // are date_io.h's.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -29,9 +31,34 @@ inline constexpr std::string_view month_names =
 inline constexpr std::array<std::uint8_t, 13> month_starts{1,  8,  16, 21, 26, 29, 33,
                                                            37, 43, 52, 59, 67, 75};
 
+/// The length of the longest name, SEPTEMBER's: a longer word names no month.
+inline constexpr std::size_t longest_month_name = 9;
+static_assert([] {
+  std::size_t longest = 0;
+  for (std::size_t j = 0; j + 1 < month_starts.size(); ++j) {
+    longest = std::max(longest, console::name_at(j, month_names, month_starts).size());
+  }
+  return longest == longest_month_name;
+}());
+
 /// The months in groups by their names' length and first letter, for the
-/// name lookup: eleven groups, with JUNE and JULY in one.
+/// name lookup: eleven groups, with JUNE and JULY in one, so that the lookup
+/// seldom compares a month word with a second name.
 inline constexpr auto month_name_groups = console::name_groups(month_names, month_starts);
+static_assert([] {
+  std::size_t groups = 0;
+  for (std::size_t g = 0; g < console::name_group_count; ++g) {
+    if (month_name_groups[g + 1] != month_name_groups[g]) ++groups;
+  }
+  return groups == 11;
+}());
+static_assert([] {
+  const std::size_t g = console::name_group(4, 'J');
+  const std::size_t first = console::name_group_count + 1 + month_name_groups[g];
+  return month_name_groups[g + 1] - month_name_groups[g] == 2 &&
+         month_name_groups[first] == static_cast<std::uint8_t>(month_type::june) &&
+         month_name_groups[first + 1] == static_cast<std::uint8_t>(month_type::july);
+}());
 
 /// The position of the last month, for the name lookup.
 inline constexpr std::int32_t last_month = 11;

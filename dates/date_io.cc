@@ -18,9 +18,9 @@ namespace {
 constexpr std::string_view error_start = "    **** error: ";
 
 /// A whole error line as one constant, `error_start` then the text, so that
-/// it is one `put_line`, as every line of the dialogue is but the two that
-/// show a month or a year: those are `error_start`, the field, and the rest
-/// of the line.
+/// it is one `put_line`. The two error lines that show a month or a year are
+/// made of three calls instead: `error_start`, the field, and the rest of
+/// the line.
 template <std::size_t N>
 struct error_line {
   consteval error_line(const char (&text)[N]) {
@@ -46,6 +46,7 @@ date_outcome refuse(std::string_view line) {
 
 /// Reads an integer field; refused when it is malformed or outside
 /// first..last.
+/// Performance-critical: measure with bench/run.sh before you change it.
 console::field_result<std::int32_t> field_within(std::int32_t first, std::int32_t last) {
   const auto field = int_io::get();
   if (field.accepted() && (field.value() < first || field.value() > last)) {
@@ -54,6 +55,7 @@ console::field_result<std::int32_t> field_within(std::int32_t first, std::int32_
   return field;
 }
 
+// Performance-critical: measure with bench/run.sh before you change it.
 date_outcome check_month_length(const date& item) {
   // Every month has 28 days, so that most days need no look at the month.
   if (item.day <= 28) return date_outcome::date_read;
@@ -84,6 +86,7 @@ date_outcome check_month_length(const date& item) {
 
 }  // namespace
 
+// Performance-critical: measure with bench/run.sh before you change it.
 void put(const date& item) {
   auto& out = console::current_output();
   int_io::put(item.day, 1);
@@ -93,6 +96,7 @@ void put(const date& item) {
   int_io::put(item.year, 4);
 }
 
+// Performance-critical: measure with bench/run.sh before you change it.
 date_outcome get(date& item) {
   if (console::current_input().end_of_line()) return date_outcome::date_blank;
 

@@ -1,7 +1,7 @@
 #include "dates/int_io.h"
 
 #include "console/current_files.h"
-#include "console/get_int.h"
+#include "console/input/get_int.h"
 
 namespace date_pack::int_io {
 

@@ -6,40 +6,29 @@
 
 #include "console/current_files.h"
 #include "console/enumeration_names.h"
-#include "console/input_file.h"
+#include "console/input/input_file.h"
 
 namespace date_pack::month_io {
 
-namespace {
-
-/// The length of SEPTEMBER, the longest name: a longer word names no month.
-constexpr std::size_t word_size = 9;
-// So that the bound on a name put takes nothing from it.
-static_assert([] {
-  for (std::size_t j = 0; j + 1 < month_starts.size(); ++j) {
-    if (static_cast<std::size_t>(month_starts[j + 1] - month_starts[j]) > word_size) return false;
-  }
-  return true;
-}());
-
-}  // namespace
-
+// Performance-critical: measure with bench/run.sh before you change it.
 void put(month_type item, std::int32_t width, console::type_set set) {
   const auto name =
       console::image_enumeration_8(static_cast<std::size_t>(item), month_names, month_starts);
   // No name is longer than SEPTEMBER, and the compiler, told so, copies a
   // name in a few moves: for a length that may be long, its copy begins
   // with a string instruction, slower to start than a name is to copy.
-  console::current_output().put(name.substr(0, word_size), width, set);
+  console::current_output().put(name.substr(0, longest_month_name), width, set);
 }
 
+// Performance-critical: measure with bench/run.sh before you change it.
 console::field_result<month_type> get() {
   auto& file = console::current_input();
   // A word whole at hand is looked up where it lies, and taken: the lookup
   // compares in capitals, so it needs no copy in the word reader's.
   std::string_view word;
-  std::array<char, word_size> stored;  // filled only as far as the word is read
-  if (file.skip_at_hand()) word = file.word_at_hand(word_size);
+  // A word longer than any name is refused at the character that does not fit.
+  std::array<char, longest_month_name> stored;  // filled only as far as the word is read
+  if (file.skip_at_hand()) word = file.word_at_hand(longest_month_name);
   if (!word.empty()) {
     file.take(word.size());
   } else {

@@ -38,6 +38,7 @@ void echo(console::output_file& out, const date_pack::date& item) {
 
 }  // namespace
 
+// Performance-critical: measure with bench/run.sh before you change it.
 void main_procedure() {
   auto& out = console::current_output();
   opening_banner(out);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/failure.h"
-#include "console/fd_output_stream.h"
+#include "console/output/fd_output_stream.h"
 
 namespace frame {
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <optional>
 
-#include "console/fd_output_stream.h"
+#include "console/output/fd_output_stream.h"
 #include "frame/finalization.h"
 #include "frame/frame_failures.h"
 #include "frame/standard_files.h"

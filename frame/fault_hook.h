@@ -13,7 +13,11 @@
 namespace frame {
 
 /// Installs `error_handler` for the four faults and unblocks them, whatever
-/// mask the process inherited.
+/// mask the process inherited. The processor faults' handler only, which
+/// ends the run through the failure report; the termination signals, which
+/// end it by the signal, are `install_termination_handlers`'
+/// (termination_signals.h). `initialize` installs this first, so that a
+/// fault in the rest of the start-up is caught.
 void install_handler() noexcept;
 
 }  // namespace frame

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "console/failure.h"
-#include "console/input_file.h"
-#include "console/output_file.h"
+#include "console/input/input_file.h"
+#include "console/output/output_file.h"
 
 namespace frame {
 

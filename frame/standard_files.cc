@@ -7,9 +7,9 @@
 #include <cstddef>
 
 #include "console/current_files.h"
-#include "console/fd_input_stream.h"
-#include "console/input_file.h"
-#include "console/output_file.h"
+#include "console/input/fd_input_stream.h"
+#include "console/input/input_file.h"
+#include "console/output/output_file.h"
 #include "frame/finalization.h"
 
 namespace frame {

@@ -1,7 +1,7 @@
 // The three standard files: the records of standard input, standard output
 // and standard error over the process's own descriptors, made once at
 // start-up. Where nobody can see standard output before the program waits
-// (console/fd_output_stream.h says where), it holds its writes, and standard
+// (console/output/fd_output_stream.h says where), it holds its writes, and standard
 // input hands it over before each read(2); the frame hands it over before it
 // writes to standard error and when the run ends. The signal handlers reach
 // standard output here.
@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "console/failure.h"
-#include "console/fd_output_stream.h"
+#include "console/output/fd_output_stream.h"
 
 namespace frame {
 

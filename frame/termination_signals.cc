@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "console/fd_output_stream.h"
+#include "console/output/fd_output_stream.h"
 #include "frame/standard_files.h"
 
 namespace frame {

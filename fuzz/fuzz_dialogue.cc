@@ -16,8 +16,8 @@
 
 #include "console/enumeration_names.h"
 #include "console/failure.h"
-#include "console/input_file.h"
-#include "console/output_file.h"
+#include "console/input/input_file.h"
+#include "console/output/output_file.h"
 #include "dates/date.h"
 #include "dialogue/main_procedure.h"
 #include "fuzz/fuzz_input.h"

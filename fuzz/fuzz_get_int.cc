@@ -1,18 +1,23 @@
 // Fuzzes the integer field reader over an in-memory standard input, and holds
 // it to what it promises besides not crashing: it reads nothing past the
 // input; it raises nothing but `end_error`, and that only when nothing but
-// blanks and line ends was left; an accepted value reads back unchanged from
-// its own decimal image and from the characters it was loaded from; and the
-// character that stopped the loading could not have continued the literal.
+// blanks and line ends was left; a stream that hands out runs reads the same
+// as one that hands out nothing, to the outcome and the characters consumed,
+// so that the pass over the characters at hand and the loader over them
+// agree with the loader over the file and the scanner; an accepted value
+// reads back unchanged from its own decimal image and from the characters it
+// was loaded from; and the character that stopped the loading could not have
+// continued the literal.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/character_classes.h"
 #include "console/failure.h"
-#include "console/get_int.h"
-#include "console/input_file.h"
-#include "console/output_file.h"
+#include "console/input/get_int.h"
+#include "console/input/input_file.h"
+#include "console/output/output_file.h"
 #include "fuzz/fuzz_input.h"
 #include "tests/support/memory_input_stream.h"
 #include "tests/support/recording_output_stream.h"
@@ -80,27 +85,50 @@ void check_accepted(const fuzzing::fuzz_input& input, std::size_t skipped, std::
   }
 }
 
+/// What one get_int came to: the field, or nothing for `end_error`, and how
+/// many characters it consumed.
+struct read_result {
+  std::optional<console::field_result<std::int32_t>> field;
+  std::size_t consumed;
+
+  friend bool operator==(const read_result&, const read_result&) = default;
+};
+
+read_result read_field(const testing_support::memory_input_stream& stream,
+                       console::input_file& file) {
+  read_result result{std::nullopt, 0};
+  try {
+    result.field = console::get_int(file);
+  } catch (const console::end_error&) {
+  } catch (const console::failure& failure) {
+    fuzzing::escaped(failure);
+  }
+  result.consumed = stream.consumed();
+  return result;
+}
+
 void check_get_int(const fuzzing::fuzz_input& input,
                    const testing_support::memory_input_stream& stream, console::input_file& file) {
   const std::size_t skipped = fuzzing::skipped_length(input.bytes, input.regular_file);
 
-  bool ended = false;
-  try {
-    const auto field = console::get_int(file);
-    FUZZ_REQUIRE(stream.consumed() <= input.bytes.size());
-    if (field.accepted()) check_accepted(input, skipped, stream.consumed(), field.value());
-  } catch (const console::end_error&) {
-    ended = true;
-  } catch (const console::failure& failure) {
-    fuzzing::escaped(failure);
+  const read_result result = read_field(stream, file);
+  FUZZ_REQUIRE(result.consumed <= input.bytes.size());
+  FUZZ_REQUIRE(result.consumed >= skipped);
+  if (input.run_length != testing_support::nothing_handed_out) {
+    testing_support::memory_input_stream each_read(input.bytes, input.regular_file);
+    console::input_file from_each_read(each_read);
+    FUZZ_REQUIRE(result == read_field(each_read, from_each_read));
   }
 
-  FUZZ_REQUIRE(stream.consumed() <= input.bytes.size());
-  FUZZ_REQUIRE(stream.consumed() >= skipped);
   // The end of input is a failure only while skipping towards the field,
   // and then all of the input is gone.
+  const bool ended = !result.field;
   FUZZ_REQUIRE(ended == (skipped == input.bytes.size()));
-  if (ended) FUZZ_REQUIRE(stream.consumed() == input.bytes.size());
+  if (ended) {
+    FUZZ_REQUIRE(result.consumed == input.bytes.size());
+  } else if (result.field->accepted()) {
+    check_accepted(input, skipped, result.consumed, result.field->value());
+  }
 }
 
 }  // namespace

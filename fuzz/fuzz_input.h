@@ -19,7 +19,7 @@
 
 #include "console/character_classes.h"
 #include "console/failure.h"
-#include "console/input_file.h"
+#include "console/input/input_file.h"
 #include "tests/support/memory_input_stream.h"
 
 namespace fuzzing {

@@ -15,7 +15,7 @@
 #include "console/character_classes.h"
 #include "console/enumeration_names.h"
 #include "console/failure.h"
-#include "console/input_file.h"
+#include "console/input/input_file.h"
 #include "console/letter_case.h"
 #include "dates/date.h"
 #include "fuzz/fuzz_input.h"

@@ -21,7 +21,7 @@
 #include "console/current_files.h"
 #include "console/failure.h"
 #include "console/field_result.h"
-#include "console/output_file.h"
+#include "console/output/output_file.h"
 #include "dates/date.h"
 #include "dates/int_io.h"
 #include "dates/month_io.h"

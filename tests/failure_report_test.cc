@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/failure.h"
-#include "console/output_file.h"
+#include "console/output/output_file.h"
 #include "frame/fault_hook.h"
 #include "frame/finalization.h"
 #include "frame/frame_failures.h"

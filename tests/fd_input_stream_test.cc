@@ -6,7 +6,7 @@
 // push-back. Over a read(2) that a test scripts: an interrupted read is made
 // again, and a descriptor left non-blocking is waited on; and the step run
 // before every read(2), whose refusal means no read.
-#include "console/fd_input_stream.h"
+#include "console/input/fd_input_stream.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "console/failure.h"
-#include "console/input_file.h"
+#include "console/input/input_file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // put-out does not wait on, a signal noted during a write and raised again
 // once it returns, and a fault during a write, after which nothing more goes
 // out.
-#include "console/fd_output_stream.h"
+#include "console/output/fd_output_stream.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "console/failure.h"
-#include "console/output_file.h"
+#include "console/output/output_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // input ends in a space, which is then the next unread character. Every
 // table is read from a stream that hands out nothing and from streams that
 // hand out runs of several lengths, and must read the same from each.
-#include "console/get_int.h"
+#include "console/input/get_int.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "console/failure.h"
-#include "console/input_file.h"
+#include "console/input/input_file.h"
 #include "tests/support/memory_input_stream.h"
 #include "tests/support/read_outcome.h"
 #include "tests/support/refusal_sweep.h"

@@ -17,8 +17,8 @@
 
 #include "console/failure.h"
 #include "console/file_mode.h"
-#include "console/output_file.h"
-#include "console/output_stream.h"
+#include "console/output/output_file.h"
+#include "console/output/output_stream.h"
 #include "tests/support/recording_output_stream.h"
 
 namespace {

@@ -7,7 +7,7 @@
 // The tables of words, line ends and skipping are read from a stream that
 // hands out nothing and from streams that hand out runs of several lengths,
 // and must read the same from each.
-#include "console/input_file.h"
+#include "console/input/input_file.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +223,53 @@ TEST(InputFileWord, LettersFrom192AreStoredUnchanged) {
       EXPECT_EQ(inside.unread(), letter ? " " : ch + "b ");
     }
   });
+}
+
+// The word rule over every character, and the end of input, after every
+// previous character: a letter (A to Z, a to z, and 192..255 but 215 and
+// 247) or a digit continues a word, an underscore does unless it follows
+// another, and nothing else does. Where the previous character can be in a
+// word, both word readers keep to it: the one that reads a character at a
+// time, and the one over the characters at hand.
+TEST(InputFileWord, EveryCharacterAfterEveryPrevious) {
+  const auto letter = [](int c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 192 && c != 215 && c != 247);
+  };
+  const auto digit = [](int c) { return c >= '0' && c <= '9'; };
+  const auto capitals = [](std::string text) {
+    for (char& ch : text) {
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    return text;
+  };
+  for (int previous = 0; previous <= 255; ++previous) {
+    for (int c = console::end_of_input; c <= 255; ++c) {
+      const bool continues = letter(c) || digit(c) || (c == '_' && previous != '_');
+      ASSERT_EQ(console::continues_word(c, previous), continues)
+          << "code " << c << " after code " << previous;
+      if (!letter(previous) && !digit(previous) && previous != '_') continue;
+
+      // A word of three characters, or of two and then `c`: after the word
+      // comes a blank, or the end of input for `c` itself.
+      const std::string before = std::string("a") + static_cast<char>(previous);
+      const std::string next =
+          c == console::end_of_input ? "" : std::string(1, static_cast<char>(c));
+      const std::string input = before + next + (continues ? " " : "");
+      const std::string word = continues ? before + next : before;
+
+      memory_input_stream each_read(input);
+      ASSERT_EQ(stored_word(each_read), capitals(word))
+          << "code " << c << " after code " << previous;
+      ASSERT_EQ(each_read.unread(), input.substr(word.size()));
+
+      // Where the input ends with the word, the characters at hand cannot
+      // tell that it ends.
+      memory_input_stream whole(input, false, testing_support::whole_input);
+      const console::input_file file(whole);
+      ASSERT_EQ(file.word_at_hand(9), input.size() > word.size() ? word : "")
+          << "code " << c << " after code " << previous;
+    }
+  }
 }
 
 // A table of the 64 one-character names 192..255, so that the lookup's

@@ -1,22 +1,23 @@
-# Fails when a source or header of the layer in LAYER reads, at any depth of
-# includes, a file in one of the folders ABOVE, with the include path
+# Fails when a source or header of the library LIBRARY, the files in FILES
+# (each a file, or a folder of them), reads at any depth of includes a file
+# that is in FORBIDDEN or in one of its folders, with the include path
 # INCLUDES. Names are shown from ROOT.
 #
-#   cmake -DCOMPILER=<c++> -DLAYER=<folder> -DINCLUDES=<dirs> -DABOVE=<folders> -DROOT=<folder>
-#         -P layer_includes.cmake
+#   cmake -DCOMPILER=<c++> -DLIBRARY=<name> -DFILES=<files and folders> -DINCLUDES=<dirs>
+#         -DFORBIDDEN=<files and folders> -DROOT=<folder> -P layer_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(name COMPILER LAYER INCLUDES ABOVE ROOT)
+foreach(name COMPILER LIBRARY FILES INCLUDES FORBIDDEN ROOT)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "layer_includes.cmake needs -D${name}=...")
   endif()
 endforeach()
 
 file(REAL_PATH "${ROOT}" root)
-set(above "")
-foreach(folder IN LISTS ABOVE)
-  file(REAL_PATH "${folder}" real)
-  list(APPEND above "${real}")
+set(forbidden "")
+foreach(path IN LISTS FORBIDDEN)
+  file(REAL_PATH "${path}" real)
+  list(APPEND forbidden "${real}")
 endforeach()
 set(flags -std=c++20)
 foreach(dir IN LISTS INCLUDES)
@@ -61,16 +62,23 @@ function(shown path out)
   set(${out} "${real}" PARENT_SCOPE)
 endfunction()
 
-file(GLOB_RECURSE files LIST_DIRECTORIES false "${LAYER}/*.cc" "${LAYER}/*.h")
+set(files "")
+foreach(path IN LISTS FILES)
+  if(IS_DIRECTORY "${path}")
+    file(GLOB_RECURSE found LIST_DIRECTORIES false "${path}/*.cc" "${path}/*.h")
+    list(APPEND files ${found})
+  else()
+    list(APPEND files "${path}")
+  endif()
+endforeach()
 list(SORT files)
-get_filename_component(layer "${LAYER}" NAME)
 set(failed "")
 foreach(file IN LISTS files)
   # -w: a header as the main file draws a warning for its #pragma once.
   execute_process(COMMAND "${COMPILER}" ${flags} -w -E -H -x c++ "${file}" -o /dev/null
                   RESULT_VARIABLE status ERROR_VARIABLE trace OUTPUT_QUIET)
   string(REGEX MATCHALL "[^\n]+" lines "${trace}")
-  # stack: the file that each depth of includes is in, the layer's file first.
+  # stack: the file that each depth of includes is in, the library's file first.
   set(stack "${file}")
   foreach(line IN LISTS lines)
     if(NOT line MATCHES "^(\\.+) (.+)$")
@@ -82,15 +90,15 @@ foreach(file IN LISTS files)
     list(GET stack -1 includer)
     list(APPEND stack "${path}")
     file(REAL_PATH "${path}" real)
-    foreach(folder IN LISTS above)
-      cmake_path(IS_PREFIX folder "${real}" NORMALIZE inside)
+    foreach(barred IN LISTS forbidden)
+      cmake_path(IS_PREFIX barred "${real}" NORMALIZE inside)
       if(inside)
         include_line("${includer}" "${path}" directive)
         shown("${includer}" includer_name)
         shown("${real}" name)
-        get_filename_component(upper "${folder}" NAME)
-        set(entry "  ${includer_name}: ${directive} reads ${name}, of the layer ${upper} above ${layer}\n")
-        # A header of the layer that breaks the rule shows in every file that includes it.
+        shown("${barred}" barred_name)
+        set(entry "  ${includer_name}: ${directive} reads ${name}, of ${barred_name}, which ${LIBRARY} may not read\n")
+        # A header of the library that breaks the rule shows in every file that includes it.
         string(FIND "${failed}" "${entry}" at)
         if(at EQUAL -1)
           string(APPEND failed "${entry}")
@@ -109,7 +117,7 @@ endforeach()
 
 # Indented lines, which CMake prints as they are, without folding them.
 if(failed)
-  message(FATAL_ERROR "the layer ${layer} includes what it may not, or what is not there:\n${failed}")
+  message(FATAL_ERROR "${LIBRARY} includes what it may not, or what is not there:\n${failed}")
 endif()
 list(LENGTH files count)
-message(STATUS "${count} files of ${layer} read nothing of a layer above")
+message(STATUS "${count} files of ${LIBRARY} read nothing that it may not")

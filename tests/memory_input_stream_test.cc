@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string>
 
-#include "console/input_stream.h"
+#include "console/input/input_stream.h"
 #include "tests/support/run_lengths.h"
 
 namespace {

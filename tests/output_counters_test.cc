@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "console/output_file.h"
+#include "console/output/output_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // column, line and page counters, the line end at close, refused writes at
 // every point of a run, a closed file and a file open for input, and the
 // bounded line and page rules that standard output never uses.
-#include "console/output_file.h"
+#include "console/output/output_file.h"
 
 #include <gtest/gtest.h>
 

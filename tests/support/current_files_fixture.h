@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "console/input_file.h"
-#include "console/output_file.h"
+#include "console/input/input_file.h"
+#include "console/output/output_file.h"
 #include "tests/support/current_files_guard.h"
 #include "tests/support/memory_input_stream.h"
 #include "tests/support/recording_output_stream.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <utility>
 
-#include "console/input_stream.h"
+#include "console/input/input_stream.h"
 
 namespace testing_support {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/output_stream.h"
+#include "console/output/output_stream.h"
 
 namespace testing_support {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "console/input_file.h"
+#include "console/input/input_file.h"
 #include "tests/support/memory_input_stream.h"
 #include "tests/support/read_outcome.h"
 

@@ -31,7 +31,7 @@
 #include <cstddef>
 #include <span>
 
-#include "console/output_stream.h"
+#include "console/output/output_stream.h"
 
 namespace console {
 

@@ -4,12 +4,13 @@
 // file. The program's stream is `fd_input_stream`; tests use
 // `memory_input_stream`.
 //
-// A stream may hand out a run of plain characters: `read` gives them one by
-// one without a call, inline, and the stream is asked for more
-// (`underflow`) only when the run is used up; a reader may also look at what
-// is at hand and take a whole field of it at once (`at_hand`, `take`). A
-// stream that must see every read, as a test stream that refuses the n-th,
-// hands out nothing, and then every character comes through `read`.
+// A stream may hand out a run of its buffer, characters that need no more
+// work (`hand_out`): `read` gives them one by one without a call, inline,
+// and the stream is asked for more (`underflow`) only when the run is used
+// up; a reader may also look at what is at hand, the run not read yet, and
+// take a whole field of it in one step (`at_hand`, `take`). A stream that
+// must see every read, as a test stream that refuses the n-th, hands out
+// nothing, and then every character comes through `underflow`.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,7 @@ class input_stream {
   virtual ~input_stream() = default;
 
   /// The next character, `end_of_input` or `read_failure`.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   int read() noexcept {
     if (next_ != last_) return *next_++;
     return underflow();
@@ -37,7 +39,8 @@ class input_stream {
 
   /// Reads on up to and including the next `c`: returns `c`, or the end of
   /// input or a read failure met first. The same as `read` until one of them
-  /// comes, but the run handed out is searched at once.
+  /// comes, but the run handed out is searched in one step.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   int read_through(int c) noexcept {
     for (;;) {
       if (next_ != last_) {
@@ -57,6 +60,7 @@ class input_stream {
   /// Makes `c`, the character just read, the next one read; false if refused,
   /// as a second push-back before the first is read again is. The common
   /// case, the last character handed out, just steps back over it.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   bool push_back(int c) noexcept {
     if (next_ == stepped_back_ && next_ != nullptr) return false;
     if (next_ != first_ && next_[-1] == c) {
@@ -67,8 +71,8 @@ class input_stream {
   }
 
   /// The characters handed out and not read yet, for a reader that takes a
-  /// field of them at once; `take(n)` reads the first `n`, as `n` calls of
-  /// `read` would. Empty when the stream hands out nothing.
+  /// field of them in one step; `take(n)` reads the first `n`, as `n` calls
+  /// of `read` would. Empty when the stream hands out nothing.
   std::span<const unsigned char> at_hand() const noexcept {
     return {next_, static_cast<std::size_t>(last_ - next_)};
   }
@@ -76,9 +80,11 @@ class input_stream {
 
   virtual bool is_regular_file() const noexcept = 0;
 
-  /// When a read failed because what had to be done before the stream could
-  /// wait on its device was refused: that refusal, which the read's failure
-  /// is. Otherwise the device itself refused the read.
+  /// The refusal of what had to be done before the stream could wait on its
+  /// device, once that has been refused, and then no read was made. It is
+  /// kept, never cleared: from then on every read failure is that refusal,
+  /// and the reader raises it as it is (in the program it ends the run).
+  /// Until then, a read failure is the device's own.
   const std::optional<device_error>& refused_before_read() const noexcept {
     return refused_before_read_;
   }

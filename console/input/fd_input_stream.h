@@ -1,6 +1,6 @@
 // The process's standard input as an input stream: read(2) into a buffer,
-// handed out in runs, with room for one pushed-back character. This is the
-// one place in the program that calls read(2).
+// handed out in runs, with a slot of its own for one pushed-back character.
+// This is the one place in the program that calls read(2).
 //
 // A read(2) may wait, so before each one the stream runs the step it is given
 // (`before_read`): the frame hands over standard output there, so that
@@ -29,7 +29,7 @@
 #include <optional>
 
 #include "console/failure.h"
-#include "console/input_stream.h"
+#include "console/input/input_stream.h"
 
 namespace console {
 
@@ -58,8 +58,9 @@ class fd_input_stream final : public input_stream {
 
   int underflow() noexcept override;
   bool put_back(int c) noexcept override;
-  /// read(2) into the whole buffer: 0 when it gave bytes, else `end_of_input`
-  /// or `read_failure`.
+  /// Runs the step before a read, then read(2) into the whole buffer: 0 when
+  /// it gave bytes, else `end_of_input` or `read_failure`. A refused step is
+  /// a `read_failure` too, with no read made (`refused_before_read`).
   int refill() noexcept;
   /// Hands out the buffer from `at` to the next carriage return.
   void hand_out_from(std::size_t at) noexcept;
@@ -73,8 +74,9 @@ class fd_input_stream final : public input_stream {
   bool regular_;
   before_read before_read_;
   bool ended_ = false;
-  // A read failure met while looking past a carriage return, reported after it.
-  int held_ = nothing;
+  // The device's read failure met while looking past a carriage return: the
+  // carriage return is delivered first, and this at the next read.
+  int deferred_failure_ = nothing;
   std::size_t filled_ = 0;
   // The pushed-back character is handed out on its own; the run it
   // interrupted resumes once it has been read.

@@ -8,11 +8,12 @@
 // Every operation reads its characters in order, as `getc` gives them one at
 // a time; nothing consumed is ever put back, and a failure leaves the file
 // ready for the next operation, which goes on from the next unread
-// character. Where the stream holds the bytes at hand, the common cases look
-// at them first and take as many at once as those reads would have taken,
-// which comes to the same: the blanks before a field, a word or an integer
-// field that ends there, the rest of a line, and the one character that the
-// line-end test and a line skipped on a disk file look at without taking.
+// character. Where the stream has handed out the bytes that come next (they
+// are at hand), the common cases look at them first and take in one step as
+// many as those reads would have taken, which comes to the same: the blanks
+// before a field, a word or an integer field that ends there, the rest of a
+// line, and the one character that the line-end test and a line skipped on a
+// disk file look at without taking.
 #pragma once
 
 #include <algorithm>
@@ -24,9 +25,20 @@
 #include "console/character_classes.h"
 #include "console/field_result.h"
 #include "console/file_mode.h"
-#include "console/input_stream.h"
+#include "console/input/input_stream.h"
 
 namespace console {
+
+/// The word rule, the one source for both word readers (`get_enum_lit`, a
+/// character at a time, and `word_at_hand`, over the characters at hand):
+/// whether `c`, a character or `end_of_input`, continues a word whose last
+/// character is `previous`. A letter or a digit does, an underscore does
+/// unless `previous` is one too, and nothing else does. Letters and digits,
+/// nearly every character a word reader meets, are told by one test.
+/// Performance-critical: measure with bench/run.sh before you change it.
+constexpr bool continues_word(int c, int previous) noexcept {
+  return in_class(c, char_class::letter | char_class::digit) || (c == '_' && previous != '_');
+}
 
 class input_file {
  public:
@@ -39,15 +51,18 @@ class input_file {
   /// a regular file a form feed directly after each. The end of input before
   /// the first character of a line raises `end_error`.
   void skip_line(std::int32_t spacing);
-  /// Reads a word (a letter, then letters, digits and single underscores, in
-  /// capitals) or the quoted one-character form into `buffer`; returns how
-  /// many characters were stored. A character beyond the buffer is lost and
-  /// refuses the word as a data error; the rest of the word stays unread.
+  /// Reads a word (a letter, then letters, digits and single underscores,
+  /// with a to z in capitals) or the quoted one-character form into
+  /// `buffer`; returns how many characters were stored. A character beyond
+  /// the buffer is lost and refuses the word as a data error; the rest of
+  /// the word stays unread.
   field_result<std::size_t> get_enum_lit(std::span<char> buffer);
 
-  /// The next character (0..255) or `end_of_input`. Every character that is
-  /// not taken from the bytes at hand comes through here, so it is inline
-  /// and its refusals are raised out of line.
+  /// The next character (0..255) or `end_of_input`. Nearly every character
+  /// that is not taken from the bytes at hand comes through here (the rest
+  /// of a line skipped through `read_through`), so it is inline and its
+  /// refusals are raised out of line.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   int getc() {
     if (!readable_) refuse_use();
     const int c = stream_.read();
@@ -67,9 +82,9 @@ class input_file {
     if (c != end_of_input && !stream_.push_back(c)) refuse_push_back();
   }
   /// The characters at hand in the stream, which `take(n)` reads as `n`
-  /// calls of `getc` would: a field found whole among them is taken at once,
-  /// without a call or a push-back for each character. Nothing is at hand on
-  /// a file that cannot be read, so that its next `getc` raises.
+  /// calls of `getc` would: a field found whole among them is taken in one
+  /// step, without a call or a push-back for each character. Nothing is at
+  /// hand on a file that cannot be read, so that its next `getc` raises.
   std::span<const unsigned char> at_hand() const noexcept {
     if (!readable_) return {};
     return stream_.at_hand();
@@ -110,6 +125,7 @@ class input_file {
   bool readable_;  // open, and for input: what every read checks first
 };
 
+// Performance-critical: measure with bench/run.sh before you change it.
 inline std::string_view input_file::word_at_hand(std::size_t longest) const noexcept {
   const auto run = at_hand();
   if (run.empty() || !is_letter(run[0])) return {};
@@ -120,11 +136,7 @@ inline std::string_view input_file::word_at_hand(std::size_t longest) const noex
   // loop's test.
   const unsigned char* end = run.data() + searched;
   for (auto i = 1 - static_cast<std::ptrdiff_t>(searched); i < 0; ++i) {
-    // The word reader's rule, written so that letters and digits go on
-    // with one test: an underscore is the rare character that needs a look
-    // at the one before it, which is read only then.
-    const int c = end[i];
-    if (!in_class(c, char_class::letter | char_class::digit) && (c != '_' || end[i - 1] == '_')) {
+    if (!continues_word(end[i], end[i - 1])) {
       return {reinterpret_cast<const char*>(run.data()), searched - static_cast<std::size_t>(-i)};
     }
   }

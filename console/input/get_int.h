@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "console/field_result.h"
-#include "console/input_file.h"
+#include "console/input/input_file.h"
 
 namespace console {
 

@@ -27,9 +27,6 @@ class field_buffer {
   bool overflowed() const noexcept { return overflowed_; }
 
   std::size_t size() const noexcept { return count_; }
-  /// How many more characters fit.
-  std::size_t room() const noexcept { return storage_.size() - count_; }
-  bool empty() const noexcept { return count_ == 0; }
   /// The stored character at 0-based `index`, as a code 0..255.
   int operator[](std::size_t index) const noexcept {
     return static_cast<unsigned char>(storage_[index]);

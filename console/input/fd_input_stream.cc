@@ -1,4 +1,4 @@
-#include "console/fd_input_stream.h"
+#include "console/input/fd_input_stream.h"
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -65,14 +65,15 @@ void fd_input_stream::hand_out_from(std::size_t at) noexcept {
            carriage_return != nullptr ? static_cast<const unsigned char*>(carriage_return) : last);
 }
 
+// Performance-critical: measure with bench/run.sh before you change it.
 int fd_input_stream::underflow() noexcept {
   if (handed_next() == pushed_end()) {
     hand_out(resume_next_, resume_last_);
     return read();
   }
-  if (held_ != nothing) {
-    const int failure = held_;
-    held_ = nothing;
+  if (deferred_failure_ != nothing) {
+    const int failure = deferred_failure_;
+    deferred_failure_ = nothing;
     return failure;
   }
   // Everything handed out is read: the next byte is a carriage return, or
@@ -89,11 +90,13 @@ int fd_input_stream::underflow() noexcept {
   if (at + 1 == filled_) {
     const int got = refill();
     hand_out_from(0);
-    // The output refused before the read ends the run at once; the device's
-    // own refusal comes after the carriage return, which is read already.
+    // A refused step before the read fails it straight away, before the
+    // carriage return, so that nothing more is read after the output was
+    // refused, as if it had been refused as it was written. The device's own
+    // failure comes after the carriage return, which was read already.
     if (got == read_failure) {
       if (refused_before_read()) return got;
-      held_ = got;
+      deferred_failure_ = got;
     }
     if (got != 0 || buffer_[0] != '\n') return '\r';
     hand_out_from(1);

@@ -1,4 +1,4 @@
-#include "console/output_file.h"
+#include "console/output/output_file.h"
 
 #include <algorithm>
 #include <array>
@@ -217,7 +217,7 @@ void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t b
   const std::size_t size = std::max(image.length(), static_cast<std::size_t>(width));
   // On a file with nothing to check, the field is formed where its call
   // goes when the stream has room for it; elsewhere, or with no room, it is
-  // formed here and written as any field is.
+  // formed in a buffer of its own and written as any field is.
   if (call_in_room<string>(size, [&](char* at) { image.form(at + size, size); })) return;
   put_formed_here(*this, value, static_cast<std::uint32_t>(base), size);
 }

@@ -1,4 +1,29 @@
-#include "console/get_int.h"
+// Three readers of an integer literal, which must agree on every input:
+// - the loader (`loader`), the loading phase: it takes the longest beginning
+//   of the input that has the shape of a literal, from the file a character
+//   at a time or from the characters at hand;
+// - the scanner (`scanner`), the scanning phase: it accepts what was loaded,
+//   with its value, or refuses it;
+// - the pass over the characters at hand (`accepted_at_hand`), the fast
+//   path: in one pass it reads a field that lies whole at hand and that the
+//   loader and the scanner would accept, with their value, and takes what
+//   they would take; it refuses nothing itself, and leaves every other field
+//   to them.
+// The numeral's underscore rule, an underscore only between two digits, is
+// `read_numeral`'s, which the scanner and the pass at hand both read their
+// numerals with. The loader has the shape's half of it: it loads an
+// underscore only after a digit, and leaves the rest to the scanner.
+//
+// What keeps the three equal: the tables of tests/get_int_test.cc, each row
+// read from a stream that hands out nothing (the loader over the file, then
+// the scanner), from streams that hand out runs of 1, 2, 3 and 5 characters
+// (a field that ends within a run read at hand, one cut by the end of a run
+// loaded from the file) and from one that hands out the whole input (every
+// field read at hand); and fuzz/fuzz_get_int.cc, which reads every input
+// also from a stream that hands out nothing and requires the same outcome
+// and the same characters consumed, and reads an accepted value back from
+// its loaded characters and from its decimal image.
+#include "console/input/get_int.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +32,7 @@
 #include <span>
 
 #include "console/character_classes.h"
-#include "console/field_buffer.h"
+#include "console/input/field_buffer.h"
 
 namespace console {
 
@@ -18,11 +43,11 @@ constexpr std::size_t field_size = 255;
 // held in 64 bits so that a step beyond it can be seen.
 constexpr std::uint64_t largest_value = 4294967295U;
 
-// Loading. The loader holds the character after what it has loaded, read
-// but not yet taken: each step takes it when it can continue the literal and
-// reads the next, and the first that cannot is left unread when loading
-// ends. Once a character has not fit the field, loading stops at once: that
-// character is lost and the rest stays unread.
+// Loading. The loader keeps the next character, the one after what it has
+// loaded, read but not loaded yet: each step loads it when it can continue
+// the literal and reads the one after, and the first that cannot is left
+// unread when loading ends. Once a character has not fit the field, loading
+// stops there: that character is lost and the rest stays unread.
 //
 // The loader reads from a source: the file itself, a `getc` for each
 // character and a push-back at the end, into the field buffer; or the
@@ -114,30 +139,30 @@ class loader {
   }
 
  private:
-  /// Stores the held character and reads the next; false when it did not
-  /// fit, and then nothing more is read.
-  bool take() {
+  /// Stores the next character and reads the one after it; false when it
+  /// did not fit, and then nothing more is read.
+  bool load_next() {
     if (!field_.store_char(next_)) return false;
     previous_ = next_;
     next_ = source_.read();
     return true;
   }
 
-  /// Loads the held character if it is `a` or `b`; returns it, or 0.
+  /// Loads the next character if it is `a` or `b`; returns it, or 0.
   int load(int a, int b) {
     const int c = next_;
     if (field_.overflowed() || (c != a && c != b)) return 0;
-    return take() ? c : 0;
+    return load_next() ? c : 0;
   }
 
-  /// Loads a run of `is_member` characters with single underscores after
-  /// members; the run must begin with a member. Returns whether it loaded
-  /// one that ended normally: false too when a character did not fit.
+  /// Loads a run of `is_member` characters, with an underscore loaded only
+  /// after a member; the run must begin with a member. Returns whether it
+  /// loaded one that ended normally: false too when a character did not fit.
   template <bool (*is_member)(int)>
   bool load_run() {
     if (field_.overflowed() || !is_member(next_)) return false;
     do {
-      if (!take()) return false;
+      if (!load_next()) return false;
     } while (is_member(next_) || (next_ == '_' && is_member(previous_)));
     return true;
   }
@@ -151,8 +176,44 @@ class loader {
   int previous_ = 0;  // the last character loaded
 };
 
+// The numeral, for the scanner and the pass at hand.
+
+static_assert(underscore_digit >= 16 && no_digit > underscore_digit);
+
+/// How a numeral read by `read_numeral` ended.
+enum class numeral_end : std::uint8_t {
+  ended,                 // before a character that continues it neither way
+  refused,               // no digit first, a refused digit, no digit after an underscore
+  cut,                   // the characters ran out after a digit
+  cut_after_underscore,  // they ran out after an underscore
+};
+
+/// Reads the numeral at `at`, which is before `end`: digits with single
+/// underscores between them, a digit being a code whose `digit_values`
+/// entry is below `digits` (at most 16, so that the underscore is never
+/// one). Passes `add` the value of each digit, which it may refuse, and
+/// leaves `at` where the numeral ended.
+/// Performance-critical: measure with bench/run.sh before you change it.
+template <class Add>
+numeral_end read_numeral(const unsigned char*& at, const unsigned char* end, std::uint64_t digits,
+                         Add add) {
+  std::uint64_t digit = digit_values[*at];
+  if (digit >= digits) return numeral_end::refused;
+  for (;;) {
+    if (!add(digit)) return numeral_end::refused;
+    if (++at == end) return numeral_end::cut;
+    digit = digit_values[*at];
+    if (digit < digits) continue;
+    if (digit != underscore_digit) return numeral_end::ended;
+    // The underscore rule: the digit after it is read in its place.
+    if (++at == end) return numeral_end::cut_after_underscore;
+    digit = digit_values[*at];
+    if (digit >= digits) return numeral_end::refused;
+  }
+}
+
 // Scanning. A refusal is a value here: nothing is raised, since a refused
-// field is ordinary input and its caller handles it at once.
+// field is ordinary input and its caller handles it next.
 
 /// The unsigned value of a literal under construction; nothing once the
 /// literal is refused.
@@ -164,16 +225,16 @@ class scanner {
 
   field_result<std::int32_t> scan_integer() {
     if (field_.empty()) return refusal::range;
-    const bool negative = holds('-');
-    if (holds('+') || negative) ++position_;
-    partial_value value = scan_unsigned(10, is_digit);
+    const bool negative = is_at('-');
+    if (is_at('+') || negative) ++position_;
+    partial_value value = scan_unsigned(10, decimal_digits);
     std::uint64_t base = 10;
-    if (value && (holds('#') || holds(':')) && position_ + 1 < field_.size()) {
+    if (value && (is_at('#') || is_at(':')) && position_ + 1 < field_.size()) {
       base = *value;
       if (base < 2 || base > 16) return refusal::range;
       if (is_extended_digit(field_[position_ + 1])) value = scan_based(base);
     }
-    if (value && (holds('E') || holds('e')) && position_ + 1 < field_.size()) {
+    if (value && (is_at('E') || is_at('e')) && position_ + 1 < field_.size()) {
       value = scan_exponent(*value, base);
     }
     if (!value) return refusal::range;
@@ -189,33 +250,33 @@ class scanner {
   bool check_end_of_field() const noexcept { return position_ == field_.size(); }
 
  private:
+  // The digits of a numeral, as `read_numeral` counts them: those of base
+  // 10, and the extended digits of a based part, which are refused there if
+  // not below its base.
+  static constexpr std::uint64_t decimal_digits = 10;
+  static constexpr std::uint64_t extended_digits = 16;
+
   /// Whether the character at the position is `c`.
-  bool holds(int c) const noexcept { return position_ < field_.size() && field_[position_] == c; }
+  bool is_at(int c) const noexcept { return position_ < field_.size() && field_[position_] == c; }
 
   /// Passes `add` each digit of the numeral at the position, which must
-  /// begin with a digit; an underscore must stand between two digits. Stops
-  /// at the first character that can continue neither, or when `add`
-  /// refuses a digit. Returns false when the numeral is refused.
+  /// begin with a digit, and moves the position past it; `add` may refuse
+  /// a digit. Returns false when the numeral is refused.
   template <class Add>
-  bool scan_numeral(bool (*is_member)(int), Add add) {
-    if (position_ == field_.size() || !is_member(field_[position_])) return false;
-    for (; position_ < field_.size(); ++position_) {
-      if (field_[position_] == '_') {
-        // The digit after it is scanned in its place.
-        if (position_ + 1 == field_.size() || !is_member(field_[position_ + 1])) return false;
-        ++position_;
-      }
-      const int c = field_[position_];
-      if (!is_member(c)) break;
-      if (!add(digit_values[static_cast<std::size_t>(c)])) return false;
-    }
-    return true;
+  bool scan_numeral(std::uint64_t digits, Add add) {
+    if (position_ == field_.size()) return false;
+    const unsigned char* at = field_.data() + position_;
+    const numeral_end ended = read_numeral(at, field_.data() + field_.size(), digits, add);
+    position_ = static_cast<std::size_t>(at - field_.data());
+    // The field is whole, so a numeral cut by its end after a digit ends
+    // there.
+    return ended == numeral_end::ended || ended == numeral_end::cut;
   }
 
   /// A numeral in `base`, which must stay within the unsigned 32-bit range.
-  partial_value scan_unsigned(std::uint64_t base, bool (*is_member)(int)) {
+  partial_value scan_unsigned(std::uint64_t base, std::uint64_t digits) {
     std::uint64_t value = 0;
-    const bool scanned = scan_numeral(is_member, [&](std::uint64_t digit) {
+    const bool scanned = scan_numeral(digits, [&](std::uint64_t digit) {
       value = value * base + digit;
       return digit < base && value <= largest_value;
     });
@@ -226,8 +287,8 @@ class scanner {
   /// The part between the delimiters; the position is on the opening one.
   partial_value scan_based(std::uint64_t base) {
     const int delimiter = field_[position_++];
-    const partial_value value = scan_unsigned(base, is_extended_digit);
-    if (!value || !holds(delimiter)) return std::nullopt;
+    const partial_value value = scan_unsigned(base, extended_digits);
+    if (!value || !is_at(delimiter)) return std::nullopt;
     ++position_;
     return value;
   }
@@ -236,7 +297,7 @@ class scanner {
   /// incomplete one is no exponent, and the position stays on the mark.
   partial_value scan_exponent(std::uint64_t value, std::uint64_t base) {
     const std::size_t mark = position_++;
-    if (holds('+')) ++position_;
+    if (is_at('+')) ++position_;
     if (position_ == field_.size() || !is_digit(field_[position_])) {
       position_ = mark;
       return value;
@@ -244,7 +305,7 @@ class scanner {
     // Any exponent past 32 overflows a value other than 0, and 0 stays 0
     // whatever the exponent, so the count saturates.
     std::uint64_t exponent = 0;
-    const bool scanned = scan_numeral(is_digit, [&](std::uint64_t digit) {
+    const bool scanned = scan_numeral(decimal_digits, [&](std::uint64_t digit) {
       exponent = std::min<std::uint64_t>(exponent * 10 + digit, 64);
       return true;
     });
@@ -276,11 +337,11 @@ struct accepted_field {
   std::size_t length;
 };
 
-// The longest field read at hand: a sign and 16 characters. No numeral in it
-// has more than 17 digits of base 10 or 14 of a base up to 16, so none can
-// pass 64 bits however its digits are accumulated, and its range is checked
-// once the field has ended rather than at every digit. A longer field is
-// read by the loader and the scanner.
+// The longest field read at hand: 17 characters, a sign included. No
+// numeral in it has more than 17 digits of base 10 or 14 of a base up to 16,
+// so none can pass 64 bits however its digits are accumulated, and its range
+// is checked once the field has ended rather than at every digit. A longer
+// field is read by the loader and the scanner.
 constexpr std::size_t longest_at_hand = 17;
 
 /// Reads a numeral at `at`, before `end`, into `value`: digits below `base`
@@ -290,20 +351,11 @@ constexpr std::size_t longest_at_hand = 17;
 /// not below the base ends the numeral where no delimiter can.
 bool numeral_at_hand(const unsigned char*& at, const unsigned char* end, std::uint64_t base,
                      std::uint64_t& value) noexcept {
-  std::uint64_t digit = digit_values[*at];
-  if (digit >= base) return false;
   value = 0;
-  for (;;) {
-    value = value * base + digit;
-    if (++at == end) return false;
-    digit = digit_values[*at];
-    if (digit < base) continue;
-    if (digit != underscore_digit) return true;
-    // The digit after it is read in its place.
-    if (++at == end) return false;
-    digit = digit_values[*at];
-    if (digit >= base) return false;
-  }
+  return read_numeral(at, end, base, [&](std::uint64_t digit) {
+           value = value * base + digit;
+           return true;
+         }) == numeral_end::ended;
 }
 
 /// The field that `run` begins with, when it is a literal that loading and
@@ -315,6 +367,7 @@ bool numeral_at_hand(const unsigned char*& at, const unsigned char* end, std::ui
 /// the same one unread; scanning would give this value. Nothing, and
 /// nothing taken, for any other field, which the loader and the scanner then
 /// read as always.
+/// Performance-critical: measure with bench/run.sh before you change it.
 std::optional<accepted_field> accepted_at_hand(std::span<const unsigned char> run) noexcept {
   const unsigned char* at = run.data();
   // A field that reaches the end of what is read here is left to the loader,
@@ -371,10 +424,11 @@ std::optional<accepted_field> accepted_at_hand(std::span<const unsigned char> ru
 }
 
 /// The field loaded and scanned: from the characters at hand when it ends
-/// among them, else from the file. Out of line, as is get_int itself: then
-/// the pass over the characters at hand, which reads nearly every field,
-/// needs few registers, and saves few; inline, the loader's values and the
-/// caller's cost more saving than the calls do.
+/// among them, else from the file. Out of line, so that get_int, into which
+/// the pass over the characters at hand is inlined and which reads nearly
+/// every field there, needs few registers and saves few on every call:
+/// inlined there, the loader's values would cost every call more saving
+/// than the call of this costs the few fields that come here.
 [[gnu::noinline]] field_result<std::int32_t> loaded(input_file& file) {
   if (const auto run = file.at_hand(); !run.empty()) {
     from_hand hand(run);
@@ -391,6 +445,7 @@ std::optional<accepted_field> accepted_at_hand(std::span<const unsigned char> ru
 
 }  // namespace
 
+// Performance-critical: measure with bench/run.sh before you change it.
 [[gnu::noinline]] field_result<std::int32_t> get_int(input_file& file) {
   // A field that ends among the characters at hand is read there, without a
   // read or a copy for each character; its characters are taken once it has

@@ -47,7 +47,7 @@
 
 #include "console/failure.h"
 #include "console/file_mode.h"
-#include "console/output_stream.h"
+#include "console/output/output_stream.h"
 
 namespace console {
 

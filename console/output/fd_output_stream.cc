@@ -1,4 +1,4 @@
-#include "console/fd_output_stream.h"
+#include "console/output/fd_output_stream.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,27 +1,13 @@
-#include "console/input_file.h"
+#include "console/input/input_file.h"
 
 #include <cstddef>
 
 #include "console/character_classes.h"
 #include "console/failure.h"
-#include "console/field_buffer.h"
+#include "console/input/field_buffer.h"
 #include "console/letter_case.h"
 
 namespace console {
-
-namespace {
-
-// What may follow the first letter of a word.
-constexpr std::uint8_t word_continuation =
-    char_class::letter | char_class::digit | char_class::underscore;
-
-/// Whether `c` continues a word whose last character is `last`: a letter,
-/// a digit, or an underscore that does not follow another.
-bool continues_word(int c, int last) {
-  return in_class(c, word_continuation) && !(c == '_' && last == '_');
-}
-
-}  // namespace
 
 input_file::input_file(input_stream& stream, file_mode mode) noexcept
     : stream_(stream),
@@ -43,6 +29,7 @@ void input_file::refuse_read() const {
 
 void input_file::refuse_push_back() { throw device_error("ungetc: push-back refused"); }
 
+// Performance-critical: measure with bench/run.sh before you change it.
 bool input_file::skip_at_hand() noexcept {
   const auto run = at_hand();
   const unsigned char* at = run.data();
@@ -52,6 +39,7 @@ bool input_file::skip_at_hand() noexcept {
   return at != end;
 }
 
+// Performance-critical: measure with bench/run.sh before you change it.
 int input_file::take_after_skip() {
   if (skip_at_hand()) {
     const int c = at_hand().front();
@@ -67,6 +55,7 @@ int input_file::take_after_skip() {
 
 void input_file::load_skip() { ungetc(take_after_skip()); }
 
+// Performance-critical: measure with bench/run.sh before you change it.
 bool input_file::end_of_line() {
   if (const auto run = at_hand(); !run.empty()) return is_line_terminator(run.front());
   const int c = getc();
@@ -75,6 +64,7 @@ bool input_file::end_of_line() {
   return is_line_terminator(c);
 }
 
+// Performance-critical: measure with bench/run.sh before you change it.
 void input_file::skip_line(std::int32_t spacing) {
   if (spacing < 1) throw range_failure("skip_line: spacing below 1");
   for (std::int32_t i = 0; i < spacing; ++i) {
@@ -122,9 +112,8 @@ field_result<std::size_t> input_file::get_enum_lit(std::span<char> buffer) {
     if (!word.store_char(word_capital(c))) return refusal::data;
     for (;;) {
       const int next = getc();
-      if (next == end_of_input) break;
       if (!continues_word(next, word.last())) {
-        ungetc(next);
+        ungetc(next);  // nothing, at the end of input
         break;
       }
       if (!word.store_char(word_capital(next))) return refusal::data;
