@@ -20,6 +20,7 @@ namespace {
 // most once; the fault handler may read it at any moment.
 volatile std::sig_atomic_t finalization_done = 0;
 
+/// Async-signal-safe.
 void report(const console::failure& occurrence) noexcept {
   to_stderr("\n");
   to_stderr("raised ");
@@ -66,6 +67,13 @@ void terminate_on_current_exception() noexcept {
   } catch (...) {
     unhandled_exception_terminate(program_failure("unknown failure"));
   }
+}
+
+void terminate_without_a_handler() noexcept {
+  // The program raises no failure inside a catch block, so that a failure
+  // under way here is one that left a function that may raise none.
+  if (std::current_exception() != nullptr) terminate_on_current_exception();
+  unhandled_exception_terminate(storage_failure("memory exhausted"));
 }
 
 }  // namespace frame

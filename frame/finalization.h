@@ -20,7 +20,7 @@ void chain_file(console::output_file& file);
 /// reference to it is cleared and an unfinished output line gets its line
 /// end. A failure there stops the finalisation and comes back replaced by the
 /// program failure; a closed file leaves the list, so a second run closes
-/// only what the first did not. Makes only async-signal-safe calls.
+/// only what the first did not. Async-signal-safe.
 std::optional<console::failure> finalize_program() noexcept;
 
 }  // namespace frame

@@ -39,6 +39,7 @@ struct standard_files {
 
 // Where the signal handlers find the files once they are set up.
 std::atomic<standard_files*> set_up{nullptr};
+static_assert(std::atomic<standard_files*>::is_always_lock_free, "the signal handlers read it");
 
 std::optional<console::device_error> hand_over_before_read(void* output) noexcept {
   return static_cast<console::output_file*>(output)->hand_over();

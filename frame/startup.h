@@ -4,12 +4,13 @@
 namespace frame {
 
 /// Installs the fault hook, so that faults in the rest of the start-up are
-/// caught, resets the floating-point environment, ignores SIGPIPE and
-/// SIGXFSZ, so that a write to a vanished reader or past the file-size limit
-/// is a refused write, and installs the termination signals' handler. The
-/// process's start-up: it runs first of all, before the command line is
-/// looked at and outside main's `try`, touches no file and cannot
-/// fail. The program's own start-up, its files, is `initialize_program`.
+/// caught, keeps room for the failures, resets the floating-point
+/// environment, ignores SIGPIPE and SIGXFSZ, so that a write to a vanished
+/// reader or past the file-size limit is a refused write, and installs the
+/// ending signals' handler. The process's start-up: it runs first of all,
+/// before the command line is looked at and outside main's `try`, touches no
+/// file and cannot fail. The program's own start-up, its files, is
+/// `initialize_program`.
 void initialize() noexcept;
 
 /// Gives the floating-point unit its default environment: the one

@@ -12,12 +12,23 @@ namespace frame {
 
 namespace {
 
-constexpr int handled[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGALRM, SIGUSR1,
-                           SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR};
+// The ending signals but the real-time ones, whose range the C library
+// decides as the program runs, and SIGSTKFLT, which is Linux's alone.
+constexpr int ending[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTRAP, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM,
+                          SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
+
+template <class Each>
+void for_each_ending_signal(Each each) {
+  for (int signal : ending) each(signal);
+#ifdef SIGSTKFLT
+  each(SIGSTKFLT);
+#endif
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
+}
 
 /// Ends the process by `signal`, with its default action. The signal is
 /// blocked while its handler runs, so it is raised first and then unblocked;
-/// the others stay blocked, and cannot come first.
+/// the others stay blocked, and cannot come first. Async-signal-safe.
 [[noreturn]] void end_by(int signal) noexcept {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -31,29 +42,29 @@ constexpr int handled[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGALRM, SIGUSR
   _exit(128 + signal);  // a default action that does not end the process
 }
 
+/// Async-signal-safe.
 void on_termination(int signal) {
   const int saved_errno = errno;
   console::fd_output_stream* output = standard_output_stream();
-  // In the middle of a write(2) nobody knows how far the device got: the
-  // write returns at once, and the stream raises the signal again then.
-  if (output != nullptr && output->note_signal(signal)) {
-    errno = saved_errno;
-    return;
-  }
-  int first = signal;
   if (output != nullptr) {
-    if (const int noted = output->noted_signal()) first = noted;
+    // In the middle of a write(2) nobody knows how far the device got: the
+    // write returns at once, and the stream raises the first signal then.
+    if (output->note_signal(signal)) {
+      errno = saved_errno;
+      return;
+    }
     static_cast<void>(output->put_out_at_once());
   }
-  end_by(first);
+  end_by(signal);
 }
 
 }  // namespace
 
-sigset_t termination_signals() noexcept {
+sigset_t handled_signals() noexcept {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : handled) sigaddset(&set, signal);
+  for_each_ending_signal([&set](int signal) { sigaddset(&set, signal); });
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaddset(&set, fault);
   return set;
 }
 
@@ -62,12 +73,24 @@ void install_termination_handlers() noexcept {
   action.sa_handler = on_termination;
   // No SA_RESTART: a write that the signal interrupts must return.
   action.sa_flags = SA_ONSTACK;
-  action.sa_mask = termination_signals();
-  for (int signal : handled) {
+  action.sa_mask = handled_signals();
+  // One call a signal, which installs the handler and tells what the parent
+  // left, and a second only for one it ignored, which is ignored again. The
+  // signals are blocked meanwhile, so that none reaches the handler over an
+  // ignored one: one that came meanwhile is discarded as it is ignored
+  // again. Then the parent's mask is back, with what it blocked.
+  sigset_t ending;
+  sigemptyset(&ending);
+  for_each_ending_signal([&ending](int signal) { sigaddset(&ending, signal); });
+  sigset_t inherited_mask;
+  sigprocmask(SIG_BLOCK, &ending, &inherited_mask);
+  for_each_ending_signal([&action](int signal) {
     struct sigaction inherited {};
-    if (sigaction(signal, nullptr, &inherited) != 0 || inherited.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
+    if (sigaction(signal, &action, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+      sigaction(signal, &inherited, nullptr);
+    }
+  });
+  sigprocmask(SIG_SETMASK, &inherited_mask, nullptr);
 }
 
 }  // namespace frame

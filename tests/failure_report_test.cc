@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -18,6 +20,7 @@
 #include "frame/fault_hook.h"
 #include "frame/finalization.h"
 #include "frame/frame_failures.h"
+#include "frame/startup.h"
 #include "tests/support/current_files_guard.h"
 #include "tests/support/recording_output_stream.h"
 
@@ -152,6 +155,50 @@ TEST_F(FailureReport, ProcessorFaultsAreReported) {
         },
         ExitedWithCode(1), Eq(f.report));
   }
+}
+
+// A stack overflow after start-up: the handler runs on a stack of its own,
+// so the overflow is reported as any bad memory access is.
+volatile std::size_t never = 0;
+
+[[gnu::noinline]] std::size_t deeper(std::size_t depth) {
+  volatile char frame[512] = {};
+  frame[depth % sizeof frame] = 1;
+  if (depth + 1 == never) return 0;
+  return deeper(depth + 1) + frame[0];
+}
+
+TEST_F(FailureReport, StackOverflowAfterStartUpIsTheStorageFailure) {
+  EXPECT_EXIT(
+      {
+        frame::initialize();
+        static_cast<void>(deeper(0));
+      },
+      ExitedWithCode(1),
+      Eq("\nraised FRAME.STORAGE_FAILURE : stack overflow or bad memory access (SIGSEGV)\n"));
+}
+
+// std::terminate with no failure under way: the run time could not make a
+// failure's exception, for want of memory, and the storage failure's report
+// ends the run rather than an abort. With a failure under way, one that left
+// a function that may raise none, that failure's report.
+void (*volatile raise_end_error)() = [] { throw console::end_error("load_skip: end of input"); };
+
+void call_raising_nothing() noexcept { raise_end_error(); }
+
+TEST_F(FailureReport, TerminateEndsWithAReport) {
+  EXPECT_EXIT(
+      {
+        frame::initialize();
+        std::terminate();
+      },
+      ExitedWithCode(1), Eq("\nraised FRAME.STORAGE_FAILURE : memory exhausted\n"));
+  EXPECT_EXIT(
+      {
+        frame::initialize();
+        call_raising_nothing();
+      },
+      ExitedWithCode(1), Eq("\nraised CONSOLE.END_ERROR : load_skip: end of input\n"));
 }
 
 }  // namespace

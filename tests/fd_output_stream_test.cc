@@ -283,32 +283,45 @@ TEST_F(HeldFdOutputStream, NotReadyIsAWaitNotARefusal) {
   }
 }
 
-// Held on a pipe, the bytes go in pieces of at most PIPE_BUF, each once
-// poll says there is room, so that no write(2) waits; each call alone goes
-// out whole, as today.
-TEST_F(FdOutputStream, HeldPipeIsWrittenInPiecesThatNeverWait) {
+// Held on a pipe, the bytes go in pieces of whole calls of at most PIPE_BUF
+// bytes, which a pipe takes whole or not at all, so that whatever stops its
+// reader, the pipe holds calls up to where one ends; a longer call goes in a
+// write of its own. Each call alone goes out whole, as today.
+TEST_F(FdOutputStream, HeldPipeIsWrittenInPiecesThatEndAtCallEnds) {
+  struct row {
+    const char* what;
+    std::vector<std::size_t> calls;
+    std::vector<long> script;
+    std::vector<std::size_t> offered;
+  };
+  constexpr std::size_t piece = PIPE_BUF;
+  const row rows[] = {
+      {"short calls fill a piece", std::vector<std::size_t>(5, 1000), {}, {4000, 1000}},
+      {"a piece exactly", {piece - 1, 1, 1}, {}, {piece, 1}},
+      {"no two fit", std::vector<std::size_t>(3, 3001), {}, {3001, 3001, 3001}},
+      {"a longer call goes alone", {10, piece + 1, 10}, {}, {10, piece + 1, 10}},
+      // A socket that takes part of a piece: its rest, then the next piece.
+      {"a piece taken in part", std::vector<std::size_t>(5, 1000), {2500}, {4000, 1500, 1000}},
+  };
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
-  const std::string line(3000, 'y');
-  for (const bool held : {false, true}) {
-    SCOPED_TRACE(held ? "held" : "each call alone");
-    device_ = {};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    device_ = {r.script, 0, {}};
     std::vector<char> bytes(16 * 1024);
     std::vector<console::held_call> calls(16);
-    console::fd_output_stream stream =
-        held ? console::fd_output_stream(ends[1], bytes, calls, scripted_write)
-             : console::fd_output_stream(ends[1], scripted_write);
+    console::fd_output_stream stream(ends[1], bytes, calls, scripted_write);
+    ASSERT_TRUE(stream.holds());
     console::output_file file(stream);
-    for (int i = 0; i < 4; ++i) file.put_line(line);
-    EXPECT_FALSE(file.hand_over().has_value());
-    EXPECT_EQ(device_.taken.size(), 4 * (line.size() + 1));
-    if (held) {
-      const std::size_t total = device_.taken.size();
-      EXPECT_EQ(device_.offered,
-                (std::vector<std::size_t>{PIPE_BUF, PIPE_BUF, total - 2 * PIPE_BUF}));
-    } else {
-      EXPECT_EQ(device_.offered, (std::vector<std::size_t>(4, line.size() + 1)));
+    std::string all;
+    for (std::size_t i = 0; i < r.calls.size(); ++i) {
+      const std::string call(r.calls[i], static_cast<char>('a' + i));
+      file.put(call);
+      all += call;
     }
+    EXPECT_FALSE(file.hand_over().has_value());
+    EXPECT_EQ(device_.taken, all);
+    EXPECT_EQ(device_.offered, r.offered);
   }
   ::close(ends[0]);
   ::close(ends[1]);
@@ -356,12 +369,32 @@ TEST(FdOutputStreamDevice, PutOutAtOnceDoesNotWaitOnAFullPipe) {
 
 // --- signals during a write ---
 
+/// Installs `handler` for SIGUSR1 while it lives.
+class handler_for_sigusr1 {
+ public:
+  explicit handler_for_sigusr1(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigaction(SIGUSR1, &action, &before_);
+  }
+  handler_for_sigusr1(const handler_for_sigusr1&) = delete;
+  handler_for_sigusr1& operator=(const handler_for_sigusr1&) = delete;
+  ~handler_for_sigusr1() { sigaction(SIGUSR1, &before_, nullptr); }
+
+ private:
+  struct sigaction before_ {};
+};
+
 // What the test's handler saw when it ran.
 struct handler_view {
   int runs = 0;
   bool in_device_call = false;
   std::size_t taken = 0;
   int noted = 0;
+  // Between the write's return and the raise: whether another signal would
+  // wait for the first, and whether the first itself would act.
+  bool other_waits = false;
+  bool first_waits = false;
 };
 handler_view seen;
 console::fd_output_stream* noting = nullptr;
@@ -371,18 +404,17 @@ void record_signal(int) {
   seen.in_device_call = noting->in_device_call();
   seen.taken = device->taken.size();
   seen.noted = noting->noted_signal();
+  seen.other_waits = noting->note_signal(SIGTERM);
+  seen.first_waits = noting->note_signal(SIGUSR1);
 }
 
-// A termination signal that finds a write(2) of held bytes under way is
-// noted, and raised again as soon as the write returns: then its handler
-// sees the stream at rest, with what the write took counted. Another signal
-// meanwhile leaves the first noted. A stream that makes each call alone is
-// never noted: nothing is held, so the handler ends the process at once.
+// A signal that finds a write(2) under way is noted, whether the stream
+// holds or makes each call alone, and raised again as soon as the write
+// returns: then its handler sees no write under way, with what the write
+// took counted. Another signal meanwhile leaves the first noted; one that
+// comes between the return and the raise waits for the first too.
 TEST_F(HeldFdOutputStream, SignalDuringAWriteIsRaisedAgainOnceItReturns) {
-  struct sigaction action {};
-  action.sa_handler = record_signal;
-  struct sigaction before {};
-  ASSERT_EQ(sigaction(SIGUSR1, &action, &before), 0);
+  const handler_for_sigusr1 handler(record_signal);
   for (const bool held : {false, true}) {
     SCOPED_TRACE(held ? "held" : "each call alone");
     seen = {};
@@ -399,22 +431,165 @@ TEST_F(HeldFdOutputStream, SignalDuringAWriteIsRaisedAgainOnceItReturns) {
     console::output_file file(stream);
     file.put(block);
     EXPECT_FALSE(file.hand_over().has_value());
-    EXPECT_EQ(noted, (std::vector<bool>{held, held}));
-    EXPECT_EQ(seen.runs, held ? 1 : 0);
-    if (held) {
-      EXPECT_FALSE(seen.in_device_call);
-      EXPECT_EQ(seen.taken, block.size());
-      EXPECT_EQ(seen.noted, SIGUSR1);
-    }
+    EXPECT_EQ(noted, (std::vector<bool>{true, true}));
+    EXPECT_EQ(seen.runs, 1);
+    EXPECT_FALSE(seen.in_device_call);
+    EXPECT_EQ(seen.taken, block.size());
+    EXPECT_EQ(seen.noted, SIGUSR1);
+    EXPECT_TRUE(seen.other_waits);
+    EXPECT_FALSE(seen.first_waits);
     noting = nullptr;
   }
-  sigaction(SIGUSR1, &before, nullptr);
 }
 
-// A fault during a write(2): nobody knows how far the device got, so
-// nothing more goes out, not even the line end that the close would add.
-// At rest, the close adds it.
-TEST_F(HeldFdOutputStream, FaultDuringAWriteLetsNothingMoreOut) {
+// The fault handler's stop, as a sent fault's handler runs it once the
+// write that the fault came in has returned: the file gets exactly the
+// bytes up to that write and, when they end inside a line, one line end.
+console::output_file* stopping = nullptr;
+std::string stopped_with;
+
+void stop_and_close(int) {
+  EXPECT_FALSE(noting->note_signal(SIGUSR1)) << "the fault's handler acts";
+  EXPECT_FALSE(stopping->stop_at_last_complete_call().has_value());
+  EXPECT_FALSE(stopping->close().has_value());
+  stopped_with = device->taken;
+  stopping = nullptr;
+}
+
+TEST_F(HeldFdOutputStream, SentFaultNotedDuringAWriteEndsTheLineAsTheDeviceTookIt) {
+  const handler_for_sigusr1 handler(stop_and_close);
+  // The requests of a short dialogue; the held stream hands over after
+  // each, as it would before a read.
+  const std::vector<std::function<void(console::output_file&)>> requests = {
+      [](console::output_file& f) { f.new_line(2); },
+      [](console::output_file& f) { f.put_line("         *** READ AND WRITE DATES ***"); },
+      [](console::output_file& f) { f.new_line(2); },
+      [](console::output_file& f) { f.put(block); },
+      [](console::output_file& f) { f.new_line(1); },
+      [](console::output_file& f) { f.put("    OK: of course, "); },
+      [](console::output_file& f) { f.put_int(29, 1, 10); },
+      [](console::output_file& f) { f.put(' '); },
+      [](console::output_file& f) { f.put("FEBRUARY", 0, console::type_set::upper_case); },
+      [](console::output_file& f) { f.put_line(" is still to come"); },
+  };
+  struct row {
+    const char* what;
+    bool held;
+    bool hand_over_each;
+    // What the device takes of the write the fault comes in: all, or part
+    // and then, from the handler's put-out, the rest.
+    long takes;
+  };
+  constexpr long all = std::numeric_limits<long>::max();
+  const row rows[] = {
+      {"each call alone", false, false, all},
+      {"each call alone, taken in part", false, false, 3},
+      {"held, a hand-over after each request", true, true, all},
+      {"held, taken in part", true, true, 3},
+      {"held, handed over once", true, false, all},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    // Runs the requests; with `fault_at`, the fault comes in that write.
+    const auto run = [&](std::size_t fault_at) {
+      console::fd_output_stream stream =
+          r.held ? console::fd_output_stream(null_, bytes_room, calls_room, scripted_write)
+                 : console::fd_output_stream(null_, scripted_write);
+      console::output_file file(stream);
+      noting = &stream;
+      stopping = fault_at == 0 ? nullptr : &file;
+      stopped_with.clear();
+      device_ = {{}, 0, {}, {}, {}};
+      if (fault_at != 0) {
+        device_.script.assign(fault_at - 1, all);
+        device_.script.push_back(r.takes);
+      }
+      device_.during = [&] {
+        if (device_.calls == fault_at) {
+          EXPECT_TRUE(stream.note_signal(SIGUSR1));
+        }
+      };
+      // Until the handler has run, once the fault comes.
+      const auto going_on = [&] { return fault_at == 0 || stopping == &file; };
+      for (const auto& request : requests) {
+        if (!going_on()) break;
+        request(file);
+        if (r.hand_over_each && going_on()) {
+          EXPECT_FALSE(file.hand_over().has_value());
+        }
+      }
+      if (going_on()) {
+        EXPECT_FALSE(file.hand_over().has_value());
+      }
+      stopping = nullptr;
+      noting = nullptr;
+    };
+    run(0);
+    const std::string whole = device_.taken;
+    const std::vector<std::size_t> writes = device_.offered;
+    std::size_t through = 0;
+    for (std::size_t k = 1; k <= writes.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << "the fault comes in write " << k);
+      through += writes[k - 1];
+      run(k);
+      const std::string written = whole.substr(0, through);
+      EXPECT_EQ(stopped_with, written + (written.back() != '\n' ? "\n" : ""));
+    }
+  }
+}
+
+// The stop after a write that the device took in part, with no room for
+// the rest at once (a full pipe): the line of that call is unfinished, and
+// the column has moved by what the device took.
+struct counters_seen {
+  std::int32_t col = 0;
+  std::int32_t line = 0;
+};
+counters_seen at_stop;
+
+void stop_and_look(int) {
+  EXPECT_FALSE(noting->note_signal(SIGUSR1)) << "the fault's handler acts";
+  EXPECT_FALSE(stopping->stop_at_last_complete_call().has_value());
+  at_stop = {stopping->col(), stopping->line()};
+  stopped_with = device->taken;
+}
+
+TEST(FdOutputStreamDevice, StopAfterACallTakenInPartLeavesItsLineUnfinished) {
+  const handler_for_sigusr1 handler(stop_and_look);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+  const std::string piece(4096, 'f');
+  while (::write(ends[1], piece.data(), piece.size()) > 0) {
+  }
+  std::vector<char> bytes(1024);
+  std::vector<console::held_call> calls(16);
+  console::fd_output_stream stream(ends[1], bytes, calls, scripted_write);
+  scripted_device part{{5}, 0, {}, {}, [&] {
+                         if (device->calls == 1) stream.note_signal(SIGUSR1);
+                       }};
+  device = &part;
+  console::output_file file(stream);
+  noting = &stream;
+  stopping = &file;
+  file.put_line("xy");
+  file.put("abcdefgh");
+  static_cast<void>(file.hand_over());
+  EXPECT_EQ(stopped_with, "xy\nab");
+  EXPECT_EQ(at_stop.col, 3);
+  EXPECT_EQ(at_stop.line, 2);
+  stopping = nullptr;
+  noting = nullptr;
+  device = nullptr;
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+// A real fault in the program's own code around a write(2), with the call
+// under way: nobody knows how far the device got, so nothing more goes out,
+// not even the line end that the close would add. At rest, the close adds
+// it.
+TEST_F(HeldFdOutputStream, RealFaultDuringAWriteLetsNothingMoreOut) {
   for (const bool during : {false, true}) {
     SCOPED_TRACE(during ? "during the write" : "at rest");
     console::fd_output_stream stream(null_, bytes_room, calls_room, scripted_write);

@@ -6,6 +6,7 @@
 // puts out the complete calls and closes the line on the last one's counters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -445,9 +446,15 @@ TEST(HeldOutput, RefusedAtEveryByteAsIfEachCallWereMadeAlone) {
   struct room {
     std::size_t bytes;
     std::size_t calls;
+    std::size_t piece;
   };
-  // Smaller than a call, a few calls, one call at a time, and the program's.
-  const room rooms[] = {{4, 2}, {40, 3}, {100, 1}, {64 * 1024, 4096}};
+  // Smaller than a call, a few calls, one call at a time, and the program's;
+  // the program's again, as on a pipe, in pieces shorter than some calls.
+  const room rooms[] = {{4, 2, console::unbounded},
+                        {40, 3, console::unbounded},
+                        {100, 1, console::unbounded},
+                        {64 * 1024, 4096, console::unbounded},
+                        {64 * 1024, 4096, 30}};
   for (std::size_t taken = 0; taken <= total + 1; ++taken) {
     SCOPED_TRACE(testing::Message() << "the device takes " << taken << " bytes");
     recording_output_stream direct;
@@ -456,11 +463,45 @@ TEST(HeldOutput, RefusedAtEveryByteAsIfEachCallWereMadeAlone) {
       EXPECT_TRUE(expected.failure.has_value());
     }
     for (const auto& r : rooms) {
-      SCOPED_TRACE(testing::Message()
-                   << "held in " << r.bytes << " bytes, " << r.calls << " calls");
+      SCOPED_TRACE(testing::Message() << "held in " << r.bytes << " bytes, " << r.calls
+                                      << " calls, pieces of " << r.piece);
       storage held_room(r.bytes, r.calls);
       recording_output_stream held(held_room.bytes, held_room.calls);
+      held.piece_at_most(r.piece);
       EXPECT_EQ(run(held, taken), expected);
+    }
+  }
+}
+
+// --- pieces ---
+
+// Held calls go in pieces of whole calls, each as long as the device takes
+// whole, so that whatever the device takes ends where a call ends; a call
+// longer than a piece goes in a write of its own. For every piece length,
+// each write of a hand-over ends at a call end and is no longer than a
+// piece, unless it is one call; and the device gets the same bytes.
+TEST(HeldOutput, PiecesEndAtCallEnds) {
+  recording_output_stream direct;
+  const std::string whole = run(direct, std::size_t(-1)).device;
+  std::vector<std::size_t> call_ends;
+  std::size_t end = 0;
+  for (const auto& call : direct.writes()) call_ends.push_back(end += call.size());
+  std::size_t longest_call = 0;
+  for (const auto& call : direct.writes()) longest_call = std::max(longest_call, call.size());
+  for (std::size_t piece = 1; piece <= longest_call + 1; ++piece) {
+    SCOPED_TRACE(testing::Message() << "pieces of " << piece);
+    storage room(64 * 1024, 4096);
+    recording_output_stream held(room.bytes, room.calls);
+    held.piece_at_most(piece);
+    EXPECT_EQ(run(held, std::size_t(-1)).device, whole);
+    std::size_t at = 0;
+    for (const auto& write : held.writes()) {
+      at += write.size();
+      const auto one_call = std::find(call_ends.begin(), call_ends.end(), at);
+      ASSERT_NE(one_call, call_ends.end()) << "a write ends at byte " << at << ", inside a call";
+      const std::size_t call_start = one_call == call_ends.begin() ? 0 : *(one_call - 1);
+      EXPECT_TRUE(write.size() <= piece || call_start == at - write.size())
+          << "a write of " << write.size() << " bytes holds more than one call";
     }
   }
 }

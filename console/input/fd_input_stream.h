@@ -6,6 +6,8 @@
 // (`before_read`): the frame hands over standard output there, so that
 // everything written is on the device while the program waits. When that step
 // is refused, the stream does not read; its read fails with that refusal.
+// (console/output/held_output.md tells what the signal handlers find of
+// standard output between these hand-overs.)
 // An interrupted read(2) is made again, and a descriptor left non-blocking
 // makes the stream wait in poll(2) until there is input.
 //

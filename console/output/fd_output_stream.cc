@@ -7,10 +7,8 @@
 #include <sys/stat.h>
 #include <termios.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <limits>
 
 namespace console {
 
@@ -59,10 +57,18 @@ fd_output_stream::fd_output_stream(int fd, device_kind kind, std::span<char> byt
       call_(call) {}
 
 bool fd_output_stream::note_signal(int signal) noexcept {
-  if (!holds() || !in_device_call()) return false;
-  int none = 0;
-  noted_.compare_exchange_strong(none, signal);
-  return true;
+  if (in_device_call()) {
+    int none = 0;
+    noted_.compare_exchange_strong(none, signal);
+    return true;
+  }
+  // Between the write's return and the raise of the signal noted during
+  // it: that one came first, and ends the process.
+  const int first = noted_signal();
+  if (first != 0 && first != signal) return true;
+  // The handler acts now, and its own writes raise nothing.
+  noted_.store(0, std::memory_order_release);
+  return false;
 }
 
 bool fd_output_stream::wait_for_room(bool at_once) const noexcept {
@@ -76,25 +82,30 @@ bool fd_output_stream::wait_for_room(bool at_once) const noexcept {
 }
 
 std::size_t fd_output_stream::room_at_once() noexcept {
-  if (kind_ == device_kind::file) return std::numeric_limits<std::size_t>::max();
+  if (kind_ == device_kind::file) return unbounded;
+  // POLLOUT on a pipe means a free page of its buffer, so room for PIPE_BUF
+  // bytes; on a stream socket, that most of its send buffer is free.
   return wait_for_room(true) ? PIPE_BUF : 0;
+}
+
+std::size_t fd_output_stream::largest_piece() const noexcept {
+  return kind_ == device_kind::file ? unbounded : PIPE_BUF;
 }
 
 delivery fd_output_stream::deliver(const char* data, std::size_t size, std::size_t& taken,
                                    bool at_once) noexcept {
   for (std::size_t done = 0; done < size;) {
-    std::size_t piece = size - done;
-    if (kind_ == device_kind::channel && holds()) {
-      if (!wait_for_room(at_once)) return delivery::not_now;
-      piece = std::min<std::size_t>(piece, PIPE_BUF);
-    }
+    // Past a signal, a write goes only where the device has room now.
+    if (at_once && kind_ != device_kind::file && !wait_for_room(true)) return delivery::not_now;
     in_call_.store(1, std::memory_order_release);
-    const ssize_t written = call_(fd_, data + done, piece);
+    const ssize_t written = call_(fd_, data + done, size - done);
     const int error = errno;
     if (written > 0) {
       done += static_cast<std::size_t>(written);
       taken += static_cast<std::size_t>(written);
     }
+    // Counted before it says so: a handler that finds no write under way
+    // finds what the last one took.
     in_call_.store(0, std::memory_order_release);
     // A signal that came during the call: its handler runs now, with the
     // count taken, and ends the process.

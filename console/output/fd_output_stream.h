@@ -15,13 +15,18 @@
 // is written. A descriptor left non-blocking makes the stream wait until the
 // device is ready, as a blocking one would. Only an error, or a call that
 // takes nothing, refuses the rest; what the device took before stays taken.
+// A held pipe or socket is written in pieces of whole calls of at most
+// PIPE_BUF bytes, which a pipe takes whole or not at all, so that whatever
+// stops its reader or the program, the pipe holds calls that end where a
+// call ends.
 //
-// Termination signals. A held pipe or socket is written in pieces of at most
-// PIPE_BUF bytes, each once poll(2) says there is room, so that no write(2)
-// ever waits: a signal handler that finds a write(2) under way
-// (`note_signal`) can let it return, and the stream raises the signal again
-// at once, when its handler can see how far the device got. Everywhere else a
-// handler finds the stream at rest, or waiting in poll(2), which it leaves.
+// Signals. A write(2), and the poll(2) by which a non-blocking descriptor
+// waits, may wait for the device as long as it likes; a signal handler that
+// arrives while a write(2) is under way (`note_signal`) cannot know how far
+// the device got, so it returns at once: the handlers are installed without
+// SA_RESTART, so that the write returns then, with what it took, and the
+// stream raises the first signal noted again as soon as it has counted that.
+// held_output.md tells the rest.
 #pragma once
 
 #include <sys/types.h>
@@ -41,22 +46,27 @@ class fd_output_stream final : public output_stream {
   /// device takes a block in pieces, or fails at a chosen call, on demand.
   using device_write = ssize_t (*)(int fd, const void* data, std::size_t size);
 
-  /// A stream that writes each call as it is made.
+  /// A stream that writes each call as it is made. Async-signal-safe.
   explicit fd_output_stream(int fd, device_write call = ::write) noexcept;
   /// A stream that holds its calls in `bytes` and `calls` when `fd` is a
   /// device where that cannot be seen; it looks at `fd` once, here.
   fd_output_stream(int fd, std::span<char> bytes, std::span<held_call> calls,
                    device_write call = ::write) noexcept;
 
+  /// Async-signal-safe.
   bool in_device_call() const noexcept override {
     return in_call_.load(std::memory_order_acquire) != 0;
   }
 
-  /// For a termination signal's handler: true when a write(2) of held bytes
-  /// is under way, and then the first signal noted is raised again as soon
-  /// as it returns.
+  /// For a signal's handler, before it does anything else: true when the
+  /// handler must leave the signal to the stream and return, because a
+  /// write(2) is under way, or because one has just returned with another
+  /// signal noted, which the stream is about to raise. The first signal
+  /// noted is raised again as soon as the write returns. False when the
+  /// handler is to act now: then nothing is noted any more, so that its own
+  /// writes raise nothing. Async-signal-safe.
   bool note_signal(int signal) noexcept;
-  /// The first signal noted, or 0.
+  /// The first signal noted, or 0. Async-signal-safe.
   int noted_signal() const noexcept { return noted_.load(std::memory_order_acquire); }
 
  private:
@@ -72,18 +82,26 @@ class fd_output_stream final : public output_stream {
   /// What the device behind `fd` is, for a stream that would hold.
   static device_kind kind_of(int fd) noexcept;
 
+  /// Async-signal-safe.
   delivery deliver(const char* data, std::size_t size, std::size_t& taken,
                    bool at_once) noexcept override;
+  /// Async-signal-safe.
   std::size_t room_at_once() noexcept override;
+  /// Async-signal-safe.
+  std::size_t largest_piece() const noexcept override;
   /// Waits until the device can take bytes; false when it cannot at once
-  /// and `at_once` allows no wait.
+  /// and `at_once` allows no wait. Async-signal-safe.
   bool wait_for_room(bool at_once) const noexcept;
 
   int fd_;
   device_kind kind_;
   device_write call_;
+  // 1 from just before a write(2) to just after its count is in `taken`.
   std::atomic<int> in_call_ = 0;
+  // The first signal noted during a write, until its handler ends the
+  // process.
   std::atomic<int> noted_ = 0;
+  static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads and notes them");
 };
 
 }  // namespace console

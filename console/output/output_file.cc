@@ -278,9 +278,17 @@ std::optional<device_error> output_file::stop_at_last_complete_call() noexcept {
   const held_calls held = stream_.held();
   const auto done = held.calls.first(out.calls);
   counters_ = after_calls({held.before, done});
-  // As if the request of the last call had ended with it: after a line end
-  // of its own, its line is finished.
-  if (!done.empty() && (done.back().tag() & (ends_line | ends_page)) != 0) counters_.col = 1;
+  if (out.part > 0) {
+    // The device took the start of the next call, but not its end, where a
+    // call that ends a line has its line end: the line is unfinished, as
+    // after a string of that many bytes.
+    counters_ = effects_before(held.calls[out.calls].tag(), counters_);
+    counters_.col += static_cast<std::int64_t>(out.part);
+  } else if (!done.empty() && (done.back().tag() & (ends_line | ends_page)) != 0) {
+    // As if the request of the last call had ended with it: after a line
+    // end of its own, its line is finished.
+    counters_.col = 1;
+  }
   stream_.drop(counters_);
   return std::nullopt;
 }

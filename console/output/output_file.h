@@ -26,6 +26,10 @@
 // stream finds none. Any other file has its stream find none at a glance,
 // so that each of its requests checks first.
 //
+// The fault handler runs the writer too, on what standard output held when
+// the fault came: console/output/held_output.md tells where it can arrive
+// and why nothing is lost or doubled there.
+//
 // The dialogue uses only part of the writer: standard output with both
 // lengths 0, strings, `put_line`, `new_line` with 1 and 2, a blank, integer
 // fields of width 1 and 4 in base 10, month names of width 0 in capitals,
@@ -90,26 +94,29 @@ class output_file {
 
   /// Ends an unfinished line. Its one caller is the close of the file, which
   /// may run inside the fault handler, so a refused line end comes back as
-  /// the failure instead of being raised.
+  /// the failure instead of being raised. Async-signal-safe.
   std::optional<device_error> terminate_line() noexcept;
 
   /// Puts what the stream holds on the device. A refusal comes back as the
   /// device error of the call the device did not take, with the counters as
   /// they were at that call; it is not raised, since the input stream asks
   /// for this before it waits, where nothing may be raised.
+  /// Async-signal-safe.
   std::optional<device_error> hand_over() noexcept;
 
   /// Runs `terminate_line` for a file of mode output and hands over what is
   /// held; then the file is no longer open and every request on it is
-  /// refused with `status_error`.
+  /// refused with `status_error`. Async-signal-safe.
   std::optional<device_error> close() noexcept;
 
   /// For the fault handler, before the close: puts the complete calls that
   /// the device takes at once on it, and takes the counters that the last of
   /// them left, as if its request had ended with it, so that the close ends
-  /// the line it left unfinished. When a write to the device is under way
-  /// nobody can know how far it got: then nothing more reaches the device.
-  /// Returns the refusal of a call the device did not take.
+  /// the line it left unfinished; when the device has taken the start of
+  /// the next call, that line is unfinished too. When a write to the device
+  /// is under way, which only a real fault in the program's own code around
+  /// it can find, nobody can know how far it got: then nothing more reaches
+  /// the device. Returns the refusal of a call the device did not take.
   /// Async-signal-safe.
   std::optional<device_error> stop_at_last_complete_call() noexcept;
 
@@ -146,7 +153,7 @@ class output_file {
   static constexpr call_tag last_new_line_end = 3 | ends_line | resets_col;
   static constexpr call_tag closing_line_end = 4 | ends_line | resets_col;
 
-  /// The message of a refused call.
+  /// The message of a refused call. Async-signal-safe.
   static const char* refusal_of(call_tag tag) noexcept;
 
   // A counter is given out stopped at the largest count rather than
@@ -158,6 +165,7 @@ class output_file {
   }
 
   /// The counters as a call tagged `tag` is made, from those before it.
+  /// Async-signal-safe.
   constexpr output_counters effects_before(call_tag tag, output_counters c) const noexcept {
     if ((tag & moves_line) != 0) {
       ++c.line;
@@ -169,7 +177,7 @@ class output_file {
     return c;
   }
   /// The counters once a call of `size` bytes tagged `tag` is done, from
-  /// those as it is made.
+  /// those as it is made. Async-signal-safe.
   static output_counters effects_after(call_tag tag, output_counters c, std::size_t size) noexcept {
     if ((tag & moves_col) != 0) c.col += static_cast<std::int64_t>(size);
     if ((tag & ends_line) != 0) ++c.line;
@@ -181,6 +189,7 @@ class output_file {
     return c;
   }
   /// The counters after the held calls, from those before them.
+  /// Async-signal-safe.
   output_counters after_calls(const held_calls& held) const noexcept;
 
   /// Every request checks first that the file is open and not for input.
@@ -194,6 +203,7 @@ class output_file {
   /// given, in the stream's room when it has room. Returns the message of a
   /// refusal, after which the counters are as they were at the refused call.
   /// Only a call longer than 128 bytes may raise, when memory is exhausted.
+  /// Async-signal-safe for a call of at most 128 bytes.
   template <call_tag tag, class Form>
   const char* call(std::size_t size, Form form) {
     if (call_in_room<tag>(size, form)) return nullptr;
@@ -202,7 +212,7 @@ class output_file {
     return nullptr;
   }
   /// The same call when the stream has room for it, and then true; false,
-  /// with nothing done, when it has none.
+  /// with nothing done, when it has none. Async-signal-safe.
   template <call_tag tag, class Form>
   bool call_in_room(std::size_t size, Form form) noexcept {
     // Kept here, so that the bytes formed, which might alias anything, do
@@ -217,11 +227,12 @@ class output_file {
   }
   /// The same call, where the stream has no room for it at a glance: it is
   /// held if the bytes and records left take it; if not, what is held goes
-  /// first, then the call is held, or goes alone.
+  /// first, then the call is held, or goes alone. Only a call longer than
+  /// 128 bytes may raise. Async-signal-safe for a call of at most 128 bytes.
   template <class Form>
   [[gnu::noinline]] const char* call_without_room(call_tag tag, std::size_t size, Form form);
   /// The refusal of the held call at `index`: the counters are put back as
-  /// they were at it, and the held calls dropped.
+  /// they were at it, and the held calls dropped. Async-signal-safe.
   const char* refused_at(std::size_t index) noexcept;
 
   /// The line ends of new_line, on a file that is `plain` or not.
@@ -236,12 +247,14 @@ class output_file {
 
   /// One line feed, and a form feed when it fills a bounded page, which a
   /// `plain` file has none of. Returns the message of a refusal.
+  /// Async-signal-safe.
   template <call_tag tag>
   const char* write_line_end(bool plain) noexcept {
     const bool page_ends = !plain && page_length_ != 0 && counters_.line + 1 > page_length_;
     if (!page_ends) return call<tag>(1, [](char* at) { *at = '\n'; });
     return write_line_and_page_end<tag>();
   }
+  /// Async-signal-safe.
   template <call_tag tag>
   [[gnu::noinline]] const char* write_line_and_page_end() noexcept {
     // The column goes back to 1, if at all, after the form feed.

@@ -15,7 +15,8 @@ output_stream::output_stream(std::span<char> bytes, std::span<held_call> calls) 
       records_end_(held_calls_.data() + (held_bytes_.empty() ? 0 : held_calls_.size())),
       // The first call counts the room.
       room_end_(next_byte_),
-      next_record_(held_calls_.data()) {}
+      next_record_(held_calls_.data()),
+      run_(held_bytes_.data()) {}
 
 void output_stream::glance_from(char* from, std::ptrdiff_t bytes_left,
                                 std::ptrdiff_t records_left) noexcept {
@@ -38,63 +39,67 @@ bool output_stream::room_counted(std::size_t size, room& at) noexcept {
 bool output_stream::write_alone(std::string_view block, std::uint8_t tag,
                                 const output_counters& before) noexcept {
   drop(before);
-  // Its record is taken, with no byte: nothing more is held until the drop.
+  // Nothing more is held until the drop.
   room_end_ = next_byte_;
   held_calls_[0] = {block.size(), tag};
-  alone_ = true;
-  if (!silent_) {
-    std::size_t taken = 0;
-    const bool at_once = at_once_;
-    // Past a fault or a termination signal, a call the device does not take
-    // at once is dropped, with no refusal.
-    if (at_once && room_at_once() < block.size()) return true;
-    const delivery got = deliver(block.data(), block.size(), taken, at_once);
-    if (got == delivery::refused) return false;
-    if (got == delivery::not_now) return true;
-  }
-  // Complete: a fault now finds what it left.
+  run_ = block.data();
+  // Complete, with none of it on the device yet: published before the
+  // write, so that a signal from here on finds the call, and how far the
+  // device got with it in `sent_`.
   next_record_.store(held_calls_.data() + 1, std::memory_order_release);
-  return true;
+  if (silent_) return true;
+  // Past a fault or a termination signal, a call the device does not take
+  // at once is dropped, with no refusal.
+  if (at_once_ && room_at_once() < block.size()) return true;
+  return deliver(block.data(), block.size(), sent_, at_once_) != delivery::refused;
 }
 
 output_stream::put_out output_stream::put_out_held(bool at_once) noexcept {
-  const held_calls now = held();
-  const std::size_t complete = now.calls.size();
-  // How many of the held bytes are a call's; a call made alone has none.
-  const auto bytes_of = [&](std::size_t i) -> std::size_t {
-    return i == 0 && alone_ ? 0 : now.calls[i].size();
-  };
-  // The calls before `next` are on the device, and their bytes end at `end`.
+  const std::span<const held_call> calls = held().calls;
+  // The calls before `next` are on the device, and their bytes end at `end`;
+  // the device has taken `sent_ - end` bytes of the next one.
   std::size_t next = 0;
   std::size_t end = 0;
   const auto pass_what_is_out = [&] {
-    while (next < complete && end + bytes_of(next) <= sent_) end += bytes_of(next++);
+    while (next < calls.size() && end + calls[next].size() <= sent_) end += calls[next++].size();
   };
+  const auto got_to = [&](bool refused) { return put_out{next, sent_ - end, refused}; };
   pass_what_is_out();
-  if (silent_ || next == complete) return {complete, false};
-  if (!at_once) {
-    // Every complete call's bytes, to where the last ends: the held bytes
-    // that are complete.
-    const auto held_end = static_cast<std::size_t>(next_byte_ - held_bytes_.data());
-    if (deliver(held_bytes_.data() + sent_, held_end - sent_, sent_, false) == delivery::all) {
-      return {complete, false};
+  if (silent_ || next == calls.size()) return got_to(false);
+  const std::size_t largest = largest_piece();
+  if (!at_once && largest == unbounded) {
+    // A device that takes a write of any length whole: every complete
+    // call's bytes at once, to where the last one ends, with no record read.
+    const auto complete_end = run_ == held_bytes_.data()
+                                  ? static_cast<std::size_t>(next_byte_ - held_bytes_.data())
+                                  : calls[0].size();
+    if (deliver(run_ + sent_, complete_end - sent_, sent_, false) == delivery::all) {
+      return {calls.size(), 0, false};
     }
     pass_what_is_out();
-    return {next, true};
+    return got_to(true);
   }
-  // Runs of whole calls, each as long as the device takes at once; the call
-  // the device has taken part of counts its rest.
-  while (next < complete) {
-    const std::size_t room = room_at_once();
+  // Pieces of whole calls, each as long as the device takes whole (and, at
+  // once, as long as it takes now); the call the device has taken part of
+  // counts its rest.
+  while (next < calls.size()) {
+    const std::size_t room = at_once ? std::min(room_at_once(), largest) : largest;
     std::size_t last = next;
     std::size_t upto = end;
-    while (last < complete && upto + bytes_of(last) - sent_ <= room) upto += bytes_of(last++);
-    if (last == next) return {next, false};
-    const delivery got = deliver(held_bytes_.data() + sent_, upto - sent_, sent_, true);
+    while (last < calls.size() && upto + calls[last].size() - sent_ <= room) {
+      upto += calls[last++].size();
+    }
+    if (last == next) {
+      // A call longer than any piece goes in a write of its own, as it
+      // would if it were made alone; never at once.
+      if (at_once) break;
+      upto += calls[last++].size();
+    }
+    const delivery got = deliver(run_ + sent_, upto - sent_, sent_, at_once);
     pass_what_is_out();
-    if (got != delivery::all) return {next, got == delivery::refused};
+    if (got != delivery::all) return got_to(got == delivery::refused);
   }
-  return {complete, false};
+  return got_to(false);
 }
 
 std::optional<std::size_t> output_stream::hand_over(const output_counters& left) noexcept {
@@ -111,19 +116,20 @@ output_stream::put_out output_stream::put_out_at_once() noexcept {
 
 void output_stream::drop(const output_counters& left) noexcept {
   // A signal handler reads the records below the published one with
-  // `before_`; while `before_` is rewritten it finds no record, and the
-  // counters put in `dropped_` first. The fence keeps the rewrite after the
-  // word says so, as a release store alone would let it move up.
+  // `before_`, `run_` and `sent_`; while they are rewritten it finds no
+  // record, and the counters put in `dropped_` first. The fence keeps the
+  // rewrite after the word says so, as a release store alone would let it
+  // move up.
   dropped_ = left;
   next_record_.store(nullptr, std::memory_order_release);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   before_ = left;
+  run_ = held_bytes_.data();
+  sent_ = 0;
   next_record_.store(held_calls_.data(), std::memory_order_release);
   next_byte_ = held_bytes_.data();
   glance_from(next_byte_, static_cast<std::ptrdiff_t>(held_bytes_.size()),
               records_end_ - held_calls_.data());
-  sent_ = 0;
-  alone_ = false;
 }
 
 }  // namespace console

@@ -11,21 +11,26 @@
 // it writes to standard error and before it ends: the bytes on the device at
 // those moments are the same, and a refusal is reported as the call the
 // device did not take, with nothing after it reaching the device. A call too
-// long for the storage goes to the device alone, after what is held.
+// long for the storage goes to the device alone, after what is held. Where
+// the device may stop taking bytes at any moment (a pipe or a socket), the
+// held bytes go in pieces that each end where a call ends.
 //
 // The stream also keeps the writer's counters as they were before the first
 // call it holds, so that the writer can work out, from the calls and their
 // tags, the counters at any of them: at a refused call, and after the last
 // complete one, where a fault closes an unfinished line.
 //
-// The streams are used from signal handlers too: what a handler may call is
-// marked so, and the held calls and the counters before them are published
-// together, in an order a handler can rely on.
+// The signal handlers use the stream too, at any point of its work:
+// held_output.md, beside this file, lists the stream's states, the fields a
+// handler reads, the order in which a call is published and every point
+// where a signal can arrive, and every function a handler reaches; each of
+// those here says "Async-signal-safe." where it is declared.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -52,7 +57,9 @@ class held_call {
   constexpr held_call(std::size_t size, std::uint8_t tag) noexcept
       : word_(static_cast<std::uint64_t>(size) << 8 | tag) {}
 
+  /// Async-signal-safe.
   constexpr std::size_t size() const noexcept { return static_cast<std::size_t>(word_ >> 8); }
+  /// Async-signal-safe.
   constexpr std::uint8_t tag() const noexcept { return static_cast<std::uint8_t>(word_); }
 
  private:
@@ -73,6 +80,9 @@ enum class delivery : std::uint8_t {
   not_now,  // it could not take the rest without a wait, and none was allowed
 };
 
+/// A piece of any length: a device that takes every write whole.
+inline constexpr std::size_t unbounded = std::numeric_limits<std::size_t>::max();
+
 class output_stream {
  public:
   output_stream(const output_stream&) = delete;
@@ -88,6 +98,7 @@ class output_stream {
 
   /// Finds room for a call of `size` bytes at a glance, where there is
   /// plenty; false when there may be none, which `room_counted` tells.
+  /// Async-signal-safe.
   bool room_for(std::size_t size, room& at) noexcept {
     // One test, of the bytes up to `room_end_`, finds room for the bytes
     // and a record; a call of no bytes, which it cannot tell, fails it.
@@ -97,11 +108,13 @@ class output_stream {
   }
   /// Finds room for a call of `size` bytes from the bytes and records left;
   /// false when it does not fit now, or when the stream holds nothing.
+  /// Async-signal-safe.
   bool room_counted(std::size_t size, room& at) noexcept;
   /// From now on `room_for` finds no room at a glance, and so every call's
   /// room is counted: for a writer that checks something before each call,
   /// and makes it only where the glance finds none. It stays so, whatever
   /// other writer the stream serves, so that no writer's checks are passed.
+  /// Async-signal-safe.
   void count_every_room() noexcept {
     count_every_room_ = true;
     room_end_ = next_byte_;
@@ -109,28 +122,33 @@ class output_stream {
 
   /// Takes the call of `size` bytes formed at `at`, tagged `tag`. The
   /// counters before it, when it is the first held call, are those the last
-  /// drop left.
+  /// drop left. Async-signal-safe.
   void take(const room& at, std::size_t size, std::uint8_t tag) noexcept {
     *at.record = {size, tag};
     next_byte_ = at.bytes + size;
-    // One more complete call, beside the same counters.
+    // One more complete call, beside the same counters: published last,
+    // once its bytes and its record are stored.
     next_record_.store(at.record + 1, std::memory_order_release);
   }
 
   /// Takes a call that goes to the device on its own: on a stream that holds
   /// nothing, or one too long for the storage, once nothing is held. False
-  /// when the device refused it. Once done, it is held as a record only,
-  /// with nothing more to put out, until the writer drops it.
+  /// when the device refused it. It is held from the start, as a record
+  /// whose bytes are the caller's `block`, so that a signal finds it
+  /// complete, with as much of it on the device as the device has taken; it
+  /// stays held, with nothing more to put out, until the writer drops it.
+  /// Async-signal-safe.
   bool write_alone(std::string_view block, std::uint8_t tag,
                    const output_counters& before) noexcept;
 
   /// Puts what the stream holds on the device, and drops it; `left` are the
   /// writer's counters after it. When the device refused a call: its index
   /// among the held calls, which stay held, as records, until `drop`.
+  /// Async-signal-safe.
   std::optional<std::size_t> hand_over(const output_counters& left) noexcept;
 
   /// Forgets every held call; `left` are the writer's counters now, and so
-  /// those before the next call held.
+  /// those before the next call held. Async-signal-safe.
   void drop(const output_counters& left) noexcept;
 
   /// Whether the stream holds calls between hand-overs.
@@ -144,44 +162,53 @@ class output_stream {
     return {before_, {held_calls_.data(), static_cast<std::size_t>(record - held_calls_.data())}};
   }
 
-  // For signal handlers: async-signal-safe, and meant for a process that is
-  // ending.
+  // For signal handlers, and meant for a process that is ending.
 
   /// How far a put-out got: how many of the held calls are on the device,
-  /// and whether the device refused the next.
+  /// how many bytes of the next one the device has taken, and whether it
+  /// refused the rest of that one.
   struct put_out {
     std::size_t calls;
+    std::size_t part;
     bool refused;
   };
   /// Puts the complete calls that the device takes at once on it, in whole
   /// calls; they stay held, as records, until `drop`. From then on every
   /// hand-over takes only what the device takes at once, and drops the rest.
+  /// Async-signal-safe.
   put_out put_out_at_once() noexcept;
   /// From now on nothing more reaches the device, and nothing is refused.
+  /// Async-signal-safe.
   void fall_silent() noexcept { silent_ = true; }
   /// Whether a call to the device is under way, so that nobody can know how
-  /// far the device got.
+  /// far the device got. Async-signal-safe.
   virtual bool in_device_call() const noexcept { return false; }
 
  protected:
   /// A stream that holds its calls in `bytes` and `calls`; with empty
-  /// storage each call goes to the device as it is made.
+  /// storage each call goes to the device as it is made. Async-signal-safe.
   output_stream(std::span<char> bytes, std::span<held_call> calls) noexcept;
 
  private:
   /// Offers the device `size` bytes, adding to `taken` what each of its calls
   /// takes as soon as it has taken it, until it has taken them all or refuses
   /// the rest. It waits while the device cannot take them yet, unless
-  /// `at_once`.
+  /// `at_once`. Async-signal-safe.
   virtual delivery deliver(const char* data, std::size_t size, std::size_t& taken,
                            bool at_once) noexcept = 0;
-  /// How many bytes the device takes now without waiting.
+  /// How many bytes the device takes now without waiting. Async-signal-safe.
   virtual std::size_t room_at_once() noexcept { return 0; }
+  /// The longest piece of held calls that one offer to the device may hold:
+  /// where a device can stop taking bytes in the middle of a long write, a
+  /// piece short enough that the device takes it whole or not at all, so
+  /// that what it has taken always ends where a call ends. Async-signal-safe.
+  virtual std::size_t largest_piece() const noexcept { return unbounded; }
 
   /// Offers the held calls to the device, waiting for it or not.
+  /// Async-signal-safe.
   put_out put_out_held(bool at_once) noexcept;
   /// Lets `room_for` pass calls from `from` on, up to the bytes and the
-  /// records left there, unless every room is counted.
+  /// records left there, unless every room is counted. Async-signal-safe.
   void glance_from(char* from, std::ptrdiff_t bytes_left, std::ptrdiff_t records_left) noexcept;
 
   std::span<char> held_bytes_;
@@ -209,12 +236,16 @@ class output_stream {
   // is null, and a signal handler finds no call and the counters the drop
   // leaves, in `dropped_`.
   std::atomic<held_call*> next_record_;
+  static_assert(std::atomic<held_call*>::is_always_lock_free,
+                "a signal handler reads the published calls");
   output_counters before_{};
   output_counters dropped_{};
-  // How many of the held bytes the device has taken.
+  // Where the published calls' bytes begin: the held bytes, or the block of
+  // the call made alone. Set before the calls are published, like `sent_`.
+  const char* run_;
+  // How many of those bytes the device has taken, counted as each write
+  // returns and before the stream says that no write is under way.
   std::size_t sent_ = 0;
-  // The first held call was made alone: its bytes are not among the held.
-  bool alone_ = false;
   bool at_once_ = false;
   bool silent_ = false;
 };

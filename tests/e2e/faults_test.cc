@@ -201,7 +201,7 @@ TEST_P(ending_signal, ends_the_process_by_the_signal_with_no_report) {
 }
 
 INSTANTIATE_TEST_SUITE_P(signal_at_prompt, ending_signal,
-                         testing::ValuesIn(detail::termination_signals),
+                         testing::ValuesIn(detail::ending_signals()),
                          [](const testing::TestParamInfo<int>& info) {
                            return signal_name(info.param);
                          });

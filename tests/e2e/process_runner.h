@@ -96,15 +96,18 @@ inline void PrintTo(output_mode mode, std::ostream* os) {
 
 /// How the child is started besides its files: the arguments after the
 /// program's path, and what a parent may hand it down: a signal mask,
-/// signals set to be ignored, a file-size and a CPU-time limit, standard
-/// error on standard output's file (as `2>&1` gives it), standard input or
-/// output left non-blocking, a launcher that runs the program. The default is
-/// a fresh process's, with no arguments.
+/// signals set to be ignored, a file-size, an address-space, a data and a
+/// CPU-time limit, standard error on standard output's file (as `2>&1` gives
+/// it), standard input or output left non-blocking, a launcher that runs the
+/// program. The default is a fresh process's, with no arguments.
 struct child_setup {
   std::vector<std::string> arguments;
   std::vector<int> blocked_signals;
   std::vector<int> ignored_signals;
   rlim_t file_size_limit = RLIM_INFINITY;  // bytes
+  // RLIMIT_AS and RLIMIT_DATA, in bytes.
+  rlim_t address_space_limit = RLIM_INFINITY;
+  rlim_t data_limit = RLIM_INFINITY;
   // RLIMIT_CPU in seconds, and the CPU time the child spends before the
   // exec, which the program's clock goes on from: so a test meets a limit of
   // a whole second after a few milliseconds of the program's own work.
@@ -148,23 +151,37 @@ struct pacing {
   std::chrono::microseconds pause{0};
 };
 
-/// The name of a signal as the tests print it, "SIGTERM".
+/// The name of a signal as the tests print it, "SIGTERM", "SIGRTMIN_3".
 inline std::string signal_name(int signal_number) {
   switch (signal_number) {
     case SIGHUP: return "SIGHUP";
     case SIGINT: return "SIGINT";
     case SIGQUIT: return "SIGQUIT";
+    case SIGTRAP: return "SIGTRAP";
+    case SIGABRT: return "SIGABRT";
     case SIGTERM: return "SIGTERM";
     case SIGALRM: return "SIGALRM";
     case SIGUSR1: return "SIGUSR1";
     case SIGUSR2: return "SIGUSR2";
+#ifdef SIGSTKFLT
+    case SIGSTKFLT: return "SIGSTKFLT";
+#endif
     case SIGXCPU: return "SIGXCPU";
     case SIGPROF: return "SIGPROF";
     case SIGVTALRM: return "SIGVTALRM";
     case SIGPOLL: return "SIGPOLL";
     case SIGPWR: return "SIGPWR";
+    case SIGSYS: return "SIGSYS";
     case SIGSEGV: return "SIGSEGV";
-    default: return "signal_" + std::to_string(signal_number);
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    case SIGKILL: return "SIGKILL";
+    default:
+      if (signal_number >= SIGRTMIN && signal_number <= SIGRTMAX) {
+        return "SIGRTMIN_" + std::to_string(signal_number - SIGRTMIN);
+      }
+      return "signal_" + std::to_string(signal_number);
   }
 }
 
@@ -192,23 +209,31 @@ inline void close_fd(int& fd) noexcept {
   fd = -1;
 }
 
-/// The signals that end a process by default and that the program must meet
-/// as a fresh process has them.
-inline constexpr int termination_signals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,
-                                              SIGALRM, SIGUSR1,   SIGUSR2, SIGXCPU,
-                                              SIGPROF, SIGVTALRM, SIGPOLL, SIGPWR};
+/// The signals that end a process by default, but the four faults and
+/// SIGPIPE and SIGXFSZ, with the real-time ones the C library leaves to
+/// programs: each ends the program by that signal, after its output.
+inline std::vector<int> ending_signals() {
+  std::vector<int> signals = {SIGHUP,    SIGINT,  SIGQUIT, SIGTRAP, SIGABRT,
+                              SIGUSR1,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU,
+                              SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+  return signals;
+}
 
 /// In the child, before exec: the program must meet the signal dispositions
 /// of a fresh process, whatever the test runner ignored or blocked (a shell
 /// starts background jobs with SIGINT ignored; the test process ignores
-/// SIGPIPE). A signal that dumps core leaves no core file behind.
-/// Async-signal-safe.
+/// SIGPIPE): every signal at its default, none blocked. A signal that dumps
+/// core leaves no core file behind. Async-signal-safe.
 inline void reset_signals_in_child() noexcept {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
-  for (int s : termination_signals) sigaction(s, &dfl, nullptr);
-  for (int s : {SIGPIPE, SIGXFSZ, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(s, &dfl, nullptr);
+  // Those that cannot be caught, or that the C library keeps, refuse.
+  for (int s = 1; s < NSIG; ++s) sigaction(s, &dfl, nullptr);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -237,6 +262,12 @@ inline void apply_in_child(const child_setup& setup) noexcept {
   if (setup.file_size_limit != RLIM_INFINITY) {
     const rlimit limit{setup.file_size_limit, setup.file_size_limit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  for (const auto& [resource, limit] : {std::pair{RLIMIT_AS, setup.address_space_limit},
+                                        std::pair{RLIMIT_DATA, setup.data_limit}}) {
+    if (limit == RLIM_INFINITY) continue;
+    const rlimit both{limit, limit};
+    ::setrlimit(resource, &both);
   }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

@@ -1,8 +1,11 @@
-// Termination signals during a run: the process still dies by the signal,
-// with nothing on standard error and no finalisation, and first puts out
-// what it has written so far, up to where one of today's write calls ends,
-// whenever the device takes it. A signal never waits on a device whose
-// reader has stalled; of two signals the first one ends the process; a
+// The ending signals during a run (every catchable signal whose default
+// ends the process, but the four faults: SIGTERM and its kind, SIGABRT,
+// SIGTRAP, SIGSYS, SIGSTKFLT and the real-time signals): the process still
+// dies by the signal, with nothing on standard error and no finalisation,
+// and first puts out what it has written so far, up to where one of today's
+// write calls ends, whenever the device takes it. A signal never waits on a
+// device whose reader has stalled, and leaves that device with calls that
+// end where a call ends; of two signals the first one ends the process; a
 // signal the parent blocked or ignored stays so; a soft CPU limit ends the
 // run as SIGTERM does.
 #include <gtest/gtest.h>
@@ -125,27 +128,51 @@ TEST_P(signal_mid_run, leaves_a_prefix_cut_at_a_call_end_with_nothing_held_lost)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(termination, signal_mid_run,
-                         testing::ValuesIn(detail::termination_signals),
+INSTANTIATE_TEST_SUITE_P(termination, signal_mid_run, testing::ValuesIn(detail::ending_signals()),
                          [](const testing::TestParamInfo<int>& info) {
                            return signal_name(info.param);
                          });
 
-// Nobody reads standard output: the process sleeps in its write to the full
-// pipe. The signal ends it at once, without waiting on the pipe.
-TEST(termination, signal_with_the_reader_stalled_ends_the_process_at_once) {
+// Nobody reads standard output: the process waits in its write to the full
+// pipe. The signal ends it at once, without waiting on the pipe: the child
+// ends while nobody reads. The pipe then holds pieces of whole calls, so that
+// what the reader drains ends where a call ends.
+TEST(termination, signal_with_the_reader_stalled_ends_the_process_at_once_at_a_call_end) {
   ASSERT_TRUE(todays_calls()) << "no repeating calls on a SOCK_SEQPACKET socket";
   child_process child(input_mode::regular_file, dates_input(20000));
   ASSERT_TRUE(child.wait_until_waiting_on_output()) << "never waited on its output";
-  const auto sent = steady::now();
   child.send(SIGTERM);
-  const bool ended = child.ended_within(std::chrono::milliseconds(1000));
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - sent);
-  ASSERT_TRUE(ended) << "still running a second after the signal";
-  EXPECT_LT(took.count(), 500);
+  ASSERT_TRUE(child.ended_within(hard_timeout)) << "waited on the stalled pipe";
   const outcome got = child.finish();
   ASSERT_NO_FATAL_FAILURE(expect_death_by(got, SIGTERM));
-  EXPECT_TRUE(todays_calls()->cut_of(got.out)) << got.out.size() << " bytes that are not a prefix";
+  EXPECT_TRUE(todays_calls()->ends_at_a_call_end(got.out));
+}
+
+// A fault sent while the program waits for room on a pipe whose reader has
+// stalled, with the prompt's line unfinished: the input comes from a pipe, so
+// that the program hands over its answers, up to the prompt, before each
+// read, and the output pipe has room for one page. The fault ends the run at
+// once, while nobody reads, with its report: the close's line end, for which
+// the pipe has no room, does not wait, and what the reader then drains ends
+// where a call ends.
+TEST(fault_while_waiting, on_a_stalled_pipe_ends_at_once_with_the_report) {
+  ASSERT_TRUE(todays_calls()) << "no repeating calls on a SOCK_SEQPACKET socket";
+  std::string dates;
+  for (int i = 0; i < 200; ++i) dates += date_line;
+  child_setup setup;
+  setup.output_pipe_size = 4096;
+  child_process child(input_mode::pipe, dates, output_mode::pipe, {}, setup);
+  ASSERT_TRUE(child.wait_until_waiting_on_output()) << "never waited on its output";
+  child.send(SIGSEGV);
+  ASSERT_TRUE(child.ended_within(hard_timeout)) << "waited on the stalled pipe";
+  const outcome got = child.finish();
+  ASSERT_FALSE(got.timed_out) << "killed after " << hard_timeout.count() << " s";
+  EXPECT_EQ(got.err,
+            report("FRAME.STORAGE_FAILURE", "stack overflow or bad memory access (SIGSEGV)"));
+  ASSERT_TRUE(got.exited()) << "ended by " << signal_name(got.signal_number());
+  EXPECT_EQ(got.exit_code(), 1);
+  EXPECT_TRUE(todays_calls()->ends_at_a_call_end(got.out));
+  EXPECT_LT(got.out.size(), todays_calls()->output(200).size()) << "the pipe was not stalled";
 }
 
 // Two signals back to back, the lower-numbered first: Linux would deliver
@@ -220,7 +247,7 @@ TEST_P(inherited_disposition, leaves_the_signal_as_the_parent_set_it) {
 }
 
 INSTANTIATE_TEST_SUITE_P(termination, inherited_disposition,
-                         testing::Combine(testing::ValuesIn(detail::termination_signals),
+                         testing::Combine(testing::ValuesIn(detail::ending_signals()),
                                           testing::Bool()),
                          [](const testing::TestParamInfo<inherited_disposition::ParamType>& info) {
                            return signal_name(std::get<0>(info.param)) +

@@ -31,6 +31,10 @@ class recording_output_stream final : public console::output_stream {
   /// How many bytes in all the device takes at once, without a wait, for
   /// the signal handlers' put-out; all by default.
   void take_at_once(std::size_t n) { at_once_ = n; }
+  /// The longest write that the device takes whole, as a pipe does PIPE_BUF
+  /// bytes, so that held calls go in pieces of at most `n` bytes; any
+  /// length by default.
+  void piece_at_most(std::size_t n) { piece_ = n; }
 
   /// The bytes each call to the device took, one block per call that took
   /// any.
@@ -63,6 +67,7 @@ class recording_output_stream final : public console::output_stream {
   }
 
   std::size_t room_at_once() noexcept override { return at_once_; }
+  std::size_t largest_piece() const noexcept override { return piece_; }
 
   std::vector<std::string> writes_;
   std::size_t calls_ = 0;
@@ -70,6 +75,7 @@ class recording_output_stream final : public console::output_stream {
   std::size_t total_ = 0;
   std::size_t capacity_ = std::numeric_limits<std::size_t>::max();
   std::size_t at_once_ = std::numeric_limits<std::size_t>::max();
+  std::size_t piece_ = console::unbounded;
 };
 
 }  // namespace testing_support
