@@ -218,10 +218,10 @@ class output_file {
     // Kept here, so that the bytes formed, which might alias anything, do
     // not make the stream be looked up again.
     output_stream& stream = stream_;
-    output_stream::room room;
-    if (!stream.room_for(size, room)) return false;
-    form(room.bytes);
-    stream.take(room, size, tag);
+    output_stream::slot slot;
+    if (!stream.room_for(size, slot)) return false;
+    form(slot.bytes);
+    stream.commit(slot, size, tag);
     counters_ = effects_after(tag, effects_before(tag, counters_), size);
     return true;
   }
@@ -319,10 +319,10 @@ class output_file {
 template <class Form>
 const char* output_file::call_without_room(call_tag tag, std::size_t size, Form form) {
   const auto held_in_room = [&] {
-    output_stream::room room;
-    if (!stream_.room_counted(size, room)) return false;
-    form(room.bytes);
-    stream_.take(room, size, tag);
+    output_stream::slot slot;
+    if (!stream_.room_counted(size, slot)) return false;
+    form(slot.bytes);
+    stream_.commit(slot, size, tag);
     return true;
   };
   if (held_in_room()) return nullptr;

@@ -23,7 +23,7 @@ void output_stream::glance_from(char* from, std::ptrdiff_t bytes_left,
   room_end_ = from + (count_every_room_ ? 0 : std::min(bytes_left, records_left));
 }
 
-bool output_stream::room_counted(std::size_t size, room& at) noexcept {
+bool output_stream::room_counted(std::size_t size, slot& at) noexcept {
   held_call* const record = next_record_.load(std::memory_order_relaxed);
   const std::ptrdiff_t bytes_left = bytes_end_ - next_byte_;
   const std::ptrdiff_t records_left = records_end_ - record;

@@ -89,17 +89,17 @@ class output_stream {
   output_stream& operator=(const output_stream&) = delete;
   virtual ~output_stream() = default;
 
-  /// Room among the held bytes for one call: where to form it, so that it
-  /// costs no copy of its own, and where its record goes.
-  struct room {
+  /// The place of one call among the held ones: where its bytes are formed,
+  /// so that it costs no copy of its own, and where its record goes.
+  struct slot {
     char* bytes;
     held_call* record;
   };
 
   /// Finds room for a call of `size` bytes at a glance, where there is
-  /// plenty; false when there may be none, which `room_counted` tells.
-  /// Async-signal-safe.
-  bool room_for(std::size_t size, room& at) noexcept {
+  /// plenty, and its slot; false when there may be none, which
+  /// `room_counted` tells. Async-signal-safe.
+  bool room_for(std::size_t size, slot& at) noexcept {
     // One test, of the bytes up to `room_end_`, finds room for the bytes
     // and a record; a call of no bytes, which it cannot tell, fails it.
     if (size - 1 >= static_cast<std::size_t>(room_end_ - next_byte_)) return false;
@@ -109,7 +109,7 @@ class output_stream {
   /// Finds room for a call of `size` bytes from the bytes and records left;
   /// false when it does not fit now, or when the stream holds nothing.
   /// Async-signal-safe.
-  bool room_counted(std::size_t size, room& at) noexcept;
+  bool room_counted(std::size_t size, slot& at) noexcept;
   /// From now on `room_for` finds no room at a glance, and so every call's
   /// room is counted: for a writer that checks something before each call,
   /// and makes it only where the glance finds none. It stays so, whatever
@@ -120,10 +120,11 @@ class output_stream {
     room_end_ = next_byte_;
   }
 
-  /// Takes the call of `size` bytes formed at `at`, tagged `tag`. The
+  /// Commits the call of `size` bytes formed in the slot `at`, tagged `tag`:
+  /// records it among the held calls, and publishes it, complete. The
   /// counters before it, when it is the first held call, are those the last
   /// drop left. Async-signal-safe.
-  void take(const room& at, std::size_t size, std::uint8_t tag) noexcept {
+  void commit(const slot& at, std::size_t size, std::uint8_t tag) noexcept {
     *at.record = {size, tag};
     next_byte_ = at.bytes + size;
     // One more complete call, beside the same counters: published last,
@@ -131,7 +132,7 @@ class output_stream {
     next_record_.store(at.record + 1, std::memory_order_release);
   }
 
-  /// Takes a call that goes to the device on its own: on a stream that holds
+  /// Writes a call that goes to the device on its own: on a stream that holds
   /// nothing, or one too long for the storage, once nothing is held. False
   /// when the device refused it. It is held from the start, as a record
   /// whose bytes are the caller's `block`, so that a signal finds it
