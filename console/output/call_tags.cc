@@ -1,0 +1,22 @@
+#include "console/output/call_tags.h"
+
+namespace console {
+
+output_counters after_calls(const held_calls& held, std::int32_t page_length) noexcept {
+  output_counters c = held.before;
+  for (const held_call& done : held.calls) {
+    c = effects_after(done.tag(), effects_before(done.tag(), c, page_length), done.size());
+  }
+  return c;
+}
+
+const char* refusal_of(call_tag tag) noexcept {
+  static constexpr const char* messages[] = {
+      "put: character refused",           "put: string refused",
+      "put_line: line refused",           "new_line: line end refused",
+      "terminate_line: line end refused",
+  };
+  return messages[tag & call_tags::message_bits];
+}
+
+}  // namespace console
