@@ -95,8 +95,8 @@ bool output_stream::write_alone(std::string_view block, std::uint8_t tag,
   // device got with it in `sent_`.
   next_record_.store(held_calls_.data() + 1, std::memory_order_release);
   if (silent_) return true;
-  // Past a fault or a termination signal, a call the device does not take
-  // at once is dropped, with no refusal.
+  // Past a handler's put-out, a call the device does not take at once is
+  // left unwritten, and is no refusal: the writer drops it.
   if (at_once_ && room_at_once() < block.size()) return true;
   return deliver(block.data(), block.size(), sent_, at_once_) != delivery::refused;
 }

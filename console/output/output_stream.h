@@ -1,7 +1,7 @@
 // The stream beneath the console writer. The writer makes its output as a
 // fixed pattern of write calls (output_file.h), and tags each call it hands
-// the stream with what the call is: the stream keeps the tag and gives it
-// back, and only the writer reads it.
+// the stream with what the call is (call_tags.h): the stream keeps the tag
+// and gives it back, and only the writer reads it.
 //
 // A stream either puts each call on the device as it is made, or holds the
 // calls' bytes, with their lengths and tags, in storage it is given, and
@@ -132,12 +132,15 @@ class output_stream {
     next_record_.store(at.record + 1, std::memory_order_release);
   }
 
-  /// Writes a call that goes to the device on its own: on a stream that holds
-  /// nothing, or one too long for the storage, once nothing is held. False
-  /// when the device refused it. It is held from the start, as a record
-  /// whose bytes are the caller's `block`, so that a signal finds it
-  /// complete, with as much of it on the device as the device has taken; it
-  /// stays held, with nothing more to put out, until the writer drops it.
+  /// Writes a call that goes to the device on its own: on a stream that
+  /// holds nothing, or one too long for the storage, once nothing is held.
+  /// False when the device refused it. It is published before the write, as
+  /// the one held call, whose bytes are the caller's `block`, so that a
+  /// signal finds it complete, with as much of it on the device as the
+  /// device has taken; it stays held, as its record, until the writer drops
+  /// it. Past a handler's put-out, a call the device does not take at once
+  /// is left unwritten, or written in part, and on a silent stream nothing
+  /// is written: neither is a refusal, and both give true.
   /// Async-signal-safe.
   bool write_alone(std::string_view block, std::uint8_t tag,
                    const output_counters& before) noexcept;
@@ -218,13 +221,13 @@ class output_stream {
   // a call made alone.
   char no_bytes_[1]{};
   held_call own_call_[1]{};
-  // Where the next call's bytes go, and where the storage ends; the record
-  // (below) from which on it holds as many calls as it has records for,
-  // which is its first for a stream that holds nothing.
+  // Where the next call's bytes go, and where the bytes end; and where the
+  // records for held calls end: past the last record, or at the first for a
+  // stream that holds nothing, whose one record is for a call made alone.
   char* next_byte_;
   char* bytes_end_;
   held_call* records_end_;
-  // How far calls may go among the bytes before the records are counted
+  // How far calls may go among the bytes before their room is counted
   // again: no further than the storage, and no further than a byte for
   // each record left, as every call that passes `room_for`'s test takes a
   // byte at least and a record.
