@@ -60,6 +60,7 @@ constexpr bool page_ends_after(std::int64_t line, std::int32_t page_length) noex
 
 /// The counters as a call tagged `tag` is made, from those before it, on a
 /// file of `page_length` lines to a page. Async-signal-safe.
+/// Performance-critical: measure with bench/run.sh before you change it.
 constexpr output_counters effects_before(call_tag tag, output_counters c,
                                          std::int32_t page_length) noexcept {
   if ((tag & call_tags::moves_line) != 0) {
@@ -75,6 +76,7 @@ constexpr output_counters effects_before(call_tag tag, output_counters c,
 
 /// The counters once a call of `size` bytes tagged `tag` is done, from those
 /// as it is made. Async-signal-safe.
+/// Performance-critical: measure with bench/run.sh before you change it.
 constexpr output_counters effects_after(call_tag tag, output_counters c,
                                         std::size_t size) noexcept {
   if ((tag & call_tags::moves_col) != 0) c.col += static_cast<std::int64_t>(size);

@@ -23,6 +23,7 @@ void check_width(std::int32_t width) {
 /// The image of an integer in a base: its digits, in the based form for any
 /// base but 10 (as 16#1F#), after its sign. Its length is known before it
 /// is formed, so that it is formed where its call puts it.
+/// Performance-critical: measure with bench/run.sh before you change it.
 class integer_image {
  public:
   integer_image(std::int32_t value, std::uint32_t radix) noexcept
@@ -224,6 +225,7 @@ void output_file::make_room_on_the_line(std::size_t length) {
   if (col() + static_cast<std::int64_t>(length) > std::int64_t{line_length_} + 1) new_line(1);
 }
 
+// Performance-critical: measure with bench/run.sh before you change it.
 void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t base) {
   check_width(width);
   if (base < 2 || base > 16) throw range_failure("put_int: base outside 2..16");
@@ -242,6 +244,7 @@ void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t b
   put_item({field.data(), size});
 }
 
+// Performance-critical: measure with bench/run.sh before you change it.
 void output_file::put(std::string_view name, std::int32_t width, type_set set) {
   check_width(width);
   if (set == type_set::lower_case && !name.starts_with('\'')) {

@@ -62,20 +62,24 @@ class output_file {
                        std::int32_t line_length = 0, std::int32_t page_length = 0);
 
   /// One character.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   void put(char c) {
     if (!call_in_room(call_tags::character, 1, character_form{c})) put_checked(c);
   }
   /// The string's characters; nothing for an empty string.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   void put(std::string_view s) {
     if (!call_in_room(call_tags::string, s.size(), string_form{s})) put_checked(s);
   }
   /// The string and one line end.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   void put_line(std::string_view s) {
     if (!call_in_room(call_tags::text_line, s.size() + 1, text_line_form<false>{s})) {
       put_line_checked(s);
     }
   }
   /// `spacing` line ends; a spacing below 1 is a range failure.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   void new_line(std::int32_t spacing) {
     if (!plain_) return new_line_checked(spacing);
     write_line_ends<true>(spacing);
@@ -88,6 +92,7 @@ class output_file {
   /// A field (an integer image or a name), written whole: with a bounded
   /// line it goes to the next line rather than be split, and a field longer
   /// than the line is a `layout_error`.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   void put_item(std::string_view field) {
     if (!call_in_room(call_tags::string, field.size(), string_form{field})) {
       put_item_checked(field);
@@ -153,6 +158,7 @@ class output_file {
   /// message of a refusal, after which the counters are as they were at the
   /// refused call. Only a call longer than 128 bytes may raise, when memory
   /// is exhausted. Async-signal-safe for a call of at most 128 bytes.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   template <class Form>
   const char* call(call_tag tag, std::size_t size, Form form) {
     if (call_in_room(tag, size, form)) return nullptr;
@@ -161,6 +167,7 @@ class output_file {
   /// The same call when the stream has room for it, found as `found` says,
   /// and then true; false, with nothing done, when it has none.
   /// Async-signal-safe.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   template <room_found found = room_found::at_a_glance, class Form>
   bool call_in_room(call_tag tag, std::size_t size, Form form) noexcept {
     // Kept here, so that the bytes formed, which might alias anything, do
@@ -188,6 +195,7 @@ class output_file {
   const char* refused_at(std::size_t index) noexcept;
 
   /// The line ends of new_line, on a file that is `plain` or not.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   template <bool plain>
   void write_line_ends(std::int32_t spacing) {
     if (spacing < 1) refuse_spacing();
@@ -202,6 +210,7 @@ class output_file {
   /// One line feed tagged `tag`, and a form feed when it fills a bounded
   /// page, which a `plain` file has none of. Returns the message of a
   /// refusal. Async-signal-safe.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   const char* write_line_end(call_tag tag, bool plain) noexcept {
     if (plain || !page_ends_after(counters_.line, page_length_)) {
       return call(tag, 1, character_form{'\n'});

@@ -99,6 +99,7 @@ class output_stream {
   /// Finds room for a call of `size` bytes at a glance, where there is
   /// plenty, and its slot; false when there may be none, which
   /// `room_counted` tells. Async-signal-safe.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   bool room_for(std::size_t size, slot& at) noexcept {
     // One test, of the bytes up to `room_end_`, finds room for the bytes
     // and a record; a call of no bytes, which it cannot tell, fails it.
@@ -124,6 +125,7 @@ class output_stream {
   /// records it among the held calls, and publishes it, complete. The
   /// counters before it, when it is the first held call, are those the last
   /// drop left. Async-signal-safe.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   void commit(const slot& at, std::size_t size, std::uint8_t tag) noexcept {
     *at.record = {size, tag};
     next_byte_ = at.bytes + size;
