@@ -23,7 +23,7 @@ def arguments(doc):
     """The parser of a benchmark script, with the two arguments every one
     takes; `doc` is the script's docstring, whose first line describes it."""
     parser = argparse.ArgumentParser(description=doc.splitlines()[0])
-    parser.add_argument("--build", required=True, help="the Release build with MORVANTE_BENCH=ON")
+    parser.add_argument("--build", required=True, help="the build with MORVANTE_BENCH=ON")
     parser.add_argument("--work", required=True, help="a folder for the inputs and outputs")
     return parser
 

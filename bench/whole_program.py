@@ -153,29 +153,46 @@ def timed(args, name, dates, plain, morvante_out):
 def function_name(text):
     """A callgrind_annotate entry made short: no source file, the object's
     file name only, the standard library's long names in their short form."""
-    text = re.sub(r"^(?:\?\?\?|[^\s:]*\.\w+):(?!:)", "", text)
+    text = re.sub(r"^[^\s:]+:(?!:)", "", text)
     text = re.sub(r" \[(?:[^\]]*/)?([^\]/]+)\]$", r" (\1)", text)
     text = text.replace("std::basic_string_view<char, std::char_traits<char> >", "std::string_view")
     return re.sub(r"std::span<([^,<>]+), 18446744073709551615ul>", r"std::span<\1>", text)
 
 
 def top_functions(profile, inclusive, dates):
-    """The lines of the costliest functions by inclusive or self cost."""
+    """The lines of the costliest functions by inclusive or self cost. The
+    build has debug information, so callgrind_annotate lists a function once
+    for each source file whose code was inlined into it, and names the
+    object only with the function's own file: by self cost the parts add up,
+    and by inclusive cost the entry of the function's own file holds it
+    whole."""
     done = subprocess.run(["callgrind_annotate", f"--inclusive={'yes' if inclusive else 'no'}",
-                           "--threshold=100", profile], capture_output=True, text=True,
-                          check=False)
-    rows = []
+                           "--threshold=100", "--auto=no", profile], capture_output=True,
+                          text=True, check=False)
+    functions = {}
     for line in done.stdout.splitlines():
         match = re.match(r"\s*([\d,]+) \(\s*([\d.]+)%\)\s+(.+?)\s*$", line)
-        if match and "PROGRAM TOTALS" not in match.group(3):
-            name = function_name(match.group(3))
-            # Above main by inclusive cost stand only the loader and the C
-            # library's start, which hold main and nothing else of note.
-            if inclusive and name.startswith("main ("):
-                rows.clear()
-            cost = int(match.group(1).replace(",", ""))
-            rows.append(f"    {cost / dates:9,.1f} {float(match.group(2)):6.2f}%  {name}")
-    return rows[:TOP_FUNCTIONS]
+        if not match or "PROGRAM TOTALS" in match.group(3):
+            continue
+        entry = re.match(r"(.*?)( \[[^\]]*/[^\]]*\])?$", match.group(3))
+        name = function_name(entry.group(1))
+        cost, share = int(match.group(1).replace(",", "")), float(match.group(2))
+        known = functions.setdefault(name, {"cost": 0, "share": 0.0, "object": ""})
+        if entry.group(2):
+            known["object"] = function_name(entry.group(2)).strip()
+        if inclusive:
+            known["cost"], known["share"] = max((known["cost"], known["share"]), (cost, share))
+        else:
+            known["cost"] += cost
+            known["share"] += share
+    ranked = sorted(functions.items(), key=lambda item: item[1]["cost"], reverse=True)
+    # Above main by inclusive cost stand only the loader and the C library's
+    # start, which hold main and nothing else of note.
+    if inclusive:
+        ranked = ranked[next((i for i, (name, _) in enumerate(ranked) if name == "main"), 0):]
+    return [f"    {known['cost'] / dates:9,.1f} {known['share']:6.2f}%  {name}"
+            + (f" {known['object']}" if known["object"] else "")
+            for name, known in ranked[:TOP_FUNCTIONS]]
 
 
 def instructions(args, name, dates):

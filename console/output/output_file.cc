@@ -45,10 +45,10 @@ class integer_image {
 
   std::size_t length() const noexcept { return length_; }
 
-  /// Forms the image right-justified in a field of `size` bytes (no fewer
-  /// than its length) that ends at `end`: from its right end, the digits,
-  /// the based form's number signs and base, the sign, then the blanks.
-  void form(char* end, std::size_t size) const noexcept {
+  /// Forms the image so that it ends at `end`: from its right end, the
+  /// digits, the based form's number signs and base, then the sign. Returns
+  /// where it begins, its length before `end`.
+  char* form(char* end) const noexcept {
     char* first = end;
     const auto push = [&first](char c) { *--first = c; };
     std::uint32_t magnitude = magnitude_;
@@ -78,7 +78,7 @@ class integer_image {
       if (radix_ >= 10) push('1');
     }
     if (negative_) push('-');
-    while (first != end - size) push(' ');
+    return first;
   }
 
  private:
@@ -101,6 +101,22 @@ class integer_image {
   std::size_t digits_ = 0;
   std::size_t length_ = 0;
 };
+
+/// The field of put_int, `size` bytes, formed in a buffer of its own, the
+/// image right-justified after blanks, and written as any field is. Out of
+/// line, and given the value rather than put_int's image, so that put_int
+/// holds no array, lends out no address and fills no blanks: the stack
+/// protector then guards this buffer alone, and no call to fill the blanks
+/// makes put_int keep its values in registers that it must save and
+/// restore.
+[[gnu::noinline]] void put_formed_here(output_file& file, std::int32_t value, std::uint32_t radix,
+                                       std::size_t size) {
+  static_assert(longest_image <= max_width);
+  std::array<char, max_width> field;
+  char* const end = field.data() + size;
+  std::fill(field.data(), integer_image(value, radix).form(end), ' ');
+  file.put_item({field.data(), size});
+}
 
 }  // namespace
 
@@ -230,18 +246,18 @@ void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t b
   check_width(width);
   if (base < 2 || base > 16) throw range_failure("put_int: base outside 2..16");
   const integer_image image(value, static_cast<std::uint32_t>(base));
-  // As long as the image or the width, whichever is longer.
-  const std::size_t size = std::max(image.length(), static_cast<std::size_t>(width));
-  // On a file with nothing to check, the field is formed where its call
-  // goes when the stream has room for it; elsewhere, or with no room, it is
-  // formed here and written as any field is.
-  if (call_in_room(call_tags::string, size, [&](char* at) { image.form(at + size, size); })) {
+  const std::size_t length = image.length();
+  // On a file with nothing to check, an image no shorter than its width is
+  // formed where its call goes when the stream has room for it; a field
+  // with blanks, or one on any other file or with no room, is formed in a
+  // buffer of its own and written as any field is, as long as the image or
+  // the width, whichever is longer.
+  if (length >= static_cast<std::size_t>(width) &&
+      call_in_room(call_tags::string, length, [&](char* at) { image.form(at + length); })) {
     return;
   }
-  static_assert(longest_image <= max_width);
-  std::array<char, max_width> field;
-  image.form(field.data() + size, size);
-  put_item({field.data(), size});
+  put_formed_here(*this, value, static_cast<std::uint32_t>(base),
+                  std::max(length, static_cast<std::size_t>(width)));
 }
 
 // Performance-critical: measure with bench/run.sh before you change it.

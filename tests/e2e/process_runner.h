@@ -285,9 +285,24 @@ inline void apply_in_child(const child_setup& setup) noexcept {
   sigprocmask(SIG_BLOCK, &blocked, nullptr);
 }
 
+/// In the child, before exec: the program starts without LD_PRELOAD. A
+/// library preloaded into it, as faketime's is into every process of a
+/// build run under faketime, may open a file before the program starts and
+/// so take a descriptor that a test left closed. Async-signal-safe: the
+/// child's own copy of the environment's list is closed up, nothing is
+/// allocated.
+inline void drop_preloads_in_child() noexcept {
+  char** kept = environ;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!std::string_view(*entry).starts_with("LD_PRELOAD=")) *kept++ = *entry;
+  }
+  *kept = nullptr;
+}
+
 /// `argv` is the program's path (or a launcher's), its arguments and a null
 /// pointer.
 [[noreturn]] inline void exec_program_in_child(char* const argv[]) noexcept {
+  drop_preloads_in_child();
   ::execv(argv[0], argv);
   _exit(127);
 }

@@ -1,15 +1,15 @@
 # What a user gets from `cmake --install`: the build is installed into a
 # fresh prefix, with the copyright and the changelog beside it; the installed
-# program is run on short transcripts and its standard output and exit status
-# are compared with the expected ones byte for byte; and the installed man
-# page, compressed, must render with every groff warning on and print
-# nothing, name the version that the program's --version names, and show the
-# remarks with single blanks whatever the line width.
+# program is run on the transcripts of the script `transcripts`, from a file
+# and through a pipe; and the installed man page, compressed, must render
+# with every groff warning on and print nothing, name the version that the
+# program's --version names, and show the remarks with single blanks
+# whatever the line width.
 #
-#   cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -DCASES=<folder> -P installed_program.cmake
+#   cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -DTRANSCRIPTS=<script> -P installed_program.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(name BUILD_DIR PREFIX CASES)
+foreach(name BUILD_DIR PREFIX TRANSCRIPTS)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "installed_program.cmake needs -D${name}=...")
   endif()
@@ -32,44 +32,14 @@ foreach(file "${program}" "${man_page}" "${PREFIX}/share/doc/morvante/copyright"
   endif()
 endforeach()
 
-# Each case: the input file, the expected standard output file, the exit
-# status, and the beginning of standard error.
-set(cases
-  "dialogue|0|"
-  "cut_short|1|\nraised CONSOLE.END_ERROR")
+# The transcripts, from a file and through a pipe (transcripts, which the
+# Debian package's autopkgtest runs on the installed package too).
 set(failed "")
-foreach(case IN LISTS cases)
-  string(REPLACE "|" ";" fields "${case}")
-  list(GET fields 0 name)
-  list(GET fields 1 expected_status)
-  list(LENGTH fields count)
-  set(expected_error "")
-  if(count GREATER 2)
-    list(GET fields 2 expected_error)
-  endif()
-  set(actual "${PREFIX}/${name}.out")
-  execute_process(
-    COMMAND "${program}"
-    INPUT_FILE "${CASES}/${name}.in"
-    OUTPUT_FILE "${actual}"
-    ERROR_VARIABLE error
-    RESULT_VARIABLE status)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${CASES}/${name}.out" "${actual}"
-                  RESULT_VARIABLE different)
-  if(different)
-    file(READ "${CASES}/${name}.out" want)
-    file(READ "${actual}" got)
-    string(APPEND failed "${name}: standard output differs\n--- expected\n${want}--- got\n${got}---\n")
-  endif()
-  if(NOT status STREQUAL expected_status)
-    string(APPEND failed "${name}: exit status ${status}, expected ${expected_status}\n")
-  endif()
-  string(LENGTH "${expected_error}" length)
-  string(SUBSTRING "${error}" 0 ${length} error_start)
-  if(NOT error_start STREQUAL expected_error OR (length EQUAL 0 AND NOT error STREQUAL ""))
-    string(APPEND failed "${name}: standard error was [${error}]\n")
-  endif()
-endforeach()
+execute_process(COMMAND sh "${TRANSCRIPTS}" "${program}" RESULT_VARIABLE status
+                OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  string(APPEND failed "transcripts (status ${status}):\n${output}\n")
+endif()
 
 execute_process(COMMAND "${program}" --version OUTPUT_VARIABLE version RESULT_VARIABLE status)
 string(REGEX MATCH "^morvante [0-9.]+" version "${version}")
