@@ -33,7 +33,7 @@ inline output_file& current_output() {
 void set_current_input(input_file* file) noexcept;
 void set_current_output(output_file* file) noexcept;
 
-/// Clears every reference to `file`, as its close does.
+/// Clears every reference to `file`, as its close does. Async-signal-safe.
 void release(const input_file& file) noexcept;
 void release(const output_file& file) noexcept;
 

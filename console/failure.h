@@ -37,12 +37,15 @@ class failure {
   static constexpr std::size_t max_message = 200;
 
   /// `full_name` must outlive the failure; a longer message is cut to 200.
+  /// Async-signal-safe.
   failure(const char* full_name, std::string_view message) noexcept
       : full_name_(full_name), length_(std::min(message.size(), max_message)) {
     std::copy_n(message.data(), length_, text_.data());
   }
 
+  /// Async-signal-safe.
   const char* full_name() const noexcept { return full_name_; }
+  /// Async-signal-safe.
   std::string_view message() const noexcept { return {text_.data(), length_}; }
 
  private:
@@ -61,6 +64,7 @@ struct kind_name {
 template <kind_name Name>
 class failure_kind : public failure {
  public:
+  /// Async-signal-safe.
   explicit failure_kind(std::string_view message = {}) noexcept : failure(Name.chars, message) {}
 };
 

@@ -16,8 +16,9 @@ namespace frame {
 
 namespace {
 
-// Set just before the failure path runs the finalisation, which it runs at
-// most once; the fault handler may read it at any moment.
+// Set just before the failure path hands over standard output and runs the
+// finalisation, which it does at most once; the fault handler may read it at
+// any moment.
 volatile std::sig_atomic_t finalization_done = 0;
 
 /// Async-signal-safe.

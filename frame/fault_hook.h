@@ -3,10 +3,11 @@
 // (SIGFPE) the range failure and an illegal instruction (SIGILL) the program
 // failure; as no handler of the program takes them, each ends through the
 // failure report with exit status 1. Before it, the writes that standard
-// output holds go out, up to the last complete one, whose unfinished line the
-// close ends (standard_files.h). The handler runs on a stack of its own, so a
-// stack overflow is reported too, and every other signal the program handles
-// waits until it is done.
+// output holds go out, up to the last complete one (`stop_standard_output`,
+// standard_files.h), whose unfinished line the finalisation's close of
+// standard output ends (finalization.h). The handler runs on a stack of its
+// own, so a stack overflow is reported too, and every other signal the
+// program handles waits until it is done.
 //
 // A real fault comes from an instruction, which can never be inside a
 // write(2) (the kernel answers a bad buffer with EFAULT); one of these

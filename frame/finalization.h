@@ -17,10 +17,10 @@ void chain_file(console::input_file& file);
 void chain_file(console::output_file& file);
 
 /// Closes every registered file, the last registered first: the current
-/// reference to it is cleared and an unfinished output line gets its line
-/// end. A failure there stops the finalisation and comes back replaced by the
-/// program failure; a closed file leaves the list, so a second run closes
-/// only what the first did not. Async-signal-safe.
+/// reference to it is cleared, and an output file ends its unfinished line
+/// and hands over what it holds. A failure there stops the finalisation and
+/// comes back replaced by the program failure; a closed file leaves the list,
+/// so a second run closes only what the first did not. Async-signal-safe.
 std::optional<console::failure> finalize_program() noexcept;
 
 }  // namespace frame

@@ -3,8 +3,9 @@
 // start-up. Where nobody can see standard output before the program waits
 // (console/output/fd_output_stream.h says where), it holds its writes, and
 // standard input hands it over before each read(2); the frame hands it over
-// before it writes to standard error and when the run ends. The signal handlers reach
-// standard output here; console/output/held_output.md tells what they find.
+// before it writes to standard error and when the run ends. The signal
+// handlers reach standard output here; console/output/held_output.md tells
+// what they find.
 #pragma once
 
 #include <optional>

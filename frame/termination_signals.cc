@@ -48,7 +48,10 @@ void on_termination(int signal) {
   console::fd_output_stream* output = standard_output_stream();
   if (output != nullptr) {
     // In the middle of a write(2) nobody knows how far the device got: the
-    // write returns at once, and the stream raises the first signal then.
+    // write returns at once, and the stream raises the first signal noted
+    // then. Just after one, with another signal noted, that one came first.
+    // Either way this handler returns, and the signal that ends the process
+    // may be another than its own: the first noted, whose handler acts.
     if (output->note_signal(signal)) {
       errno = saved_errno;
       return;

@@ -40,7 +40,7 @@ struct storage {
 
 // --- room ---
 
-/// Takes calls of `sizes` on a stream holding `bytes` bytes and `calls`
+/// Commits calls of `sizes` on a stream holding `bytes` bytes and `calls`
 /// records as the writer does, at a glance or else counted: how many fit
 /// before the first that does not. Twice, with a hand-over between, which
 /// gives all the room back; and the same when every room is counted, as
@@ -56,11 +56,11 @@ std::size_t calls_that_fit(std::size_t bytes, std::size_t calls,
     for (int run = 0; run < 2; ++run) {
       std::size_t n = 0;
       for (const std::size_t size : sizes) {
-        console::output_stream::room at{};
+        console::output_stream::slot at{};
         const bool glanced = stream.room_for(size, at);
         EXPECT_FALSE(glanced && count_every);
         if (!glanced && !stream.room_counted(size, at)) break;
-        stream.take(at, size, 0);
+        stream.commit(at, size, 0);
         ++n;
         EXPECT_EQ(stream.held().calls.size(), n);
       }

@@ -108,6 +108,7 @@ class input_file {
   bool skip_at_hand() noexcept;
 
   /// Ends the use of the file; every later operation raises `status_error`.
+  /// Async-signal-safe.
   void close() noexcept {
     open_ = false;
     readable_ = false;

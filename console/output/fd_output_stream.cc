@@ -95,7 +95,8 @@ std::size_t fd_output_stream::largest_piece() const noexcept {
 delivery fd_output_stream::deliver(const char* data, std::size_t size, std::size_t& taken,
                                    bool at_once) noexcept {
   for (std::size_t done = 0; done < size;) {
-    // Past a signal, a write goes only where the device has room now.
+    // Past a handler's put-out, a write goes only where the device has room
+    // now.
     if (at_once && kind_ != device_kind::file && !wait_for_room(true)) return delivery::not_now;
     in_call_.store(1, std::memory_order_release);
     const ssize_t written = call_(fd_, data + done, size - done);

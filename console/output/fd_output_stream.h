@@ -16,16 +16,20 @@
 // device is ready, as a blocking one would. Only an error, or a call that
 // takes nothing, refuses the rest; what the device took before stays taken.
 // A held pipe or socket is written in pieces of whole calls of at most
-// PIPE_BUF bytes, which a pipe takes whole or not at all, so that whatever
-// stops its reader or the program, the pipe holds calls that end where a
-// call ends.
+// PIPE_BUF bytes, which a pipe takes whole or not at all, and a longer call
+// in a write of its own, so that whatever stops its reader or the program,
+// what the pipe holds ends where a call ends, unless it stopped inside a
+// call longer than a piece.
 //
 // Signals. A write(2), and the poll(2) by which a non-blocking descriptor
-// waits, may wait for the device as long as it likes; a signal handler that
-// arrives while a write(2) is under way (`note_signal`) cannot know how far
-// the device got, so it returns at once: the handlers are installed without
-// SA_RESTART, so that the write returns then, with what it took, and the
-// stream raises the first signal noted again as soon as it has counted that.
+// waits, may wait for the device as long as it likes; the handler of an
+// ending signal or of a sent fault that arrives while a write(2) is under
+// way (`note_signal`) cannot know how far the device got, so it returns at
+// once: the handlers are installed without SA_RESTART, so that the write
+// returns then, with what it took, and the stream raises the first signal
+// noted again as soon as it has counted that. A real fault, which can come
+// while a write is under way only from the program's own code around the
+// write(2), lets nothing more out instead (`fall_silent`).
 // held_output.md tells the rest.
 #pragma once
 
@@ -98,8 +102,8 @@ class fd_output_stream final : public output_stream {
   device_write call_;
   // 1 from just before a write(2) to just after its count is in `taken`.
   std::atomic<int> in_call_ = 0;
-  // The first signal noted during a write, until its handler ends the
-  // process.
+  // The first signal noted during a write, until its handler, raised as
+  // the write returns, acts on it.
   std::atomic<int> noted_ = 0;
   static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads and notes them");
 };

@@ -23,6 +23,7 @@ void check_width(std::int32_t width) {
 /// The image of an integer in a base: its digits, in the based form for any
 /// base but 10 (as 16#1F#), after its sign. Its length is known before it
 /// is formed, so that it is formed where its call puts it.
+/// Performance-critical: measure with bench/run.sh before you change it.
 class integer_image {
  public:
   integer_image(std::int32_t value, std::uint32_t radix) noexcept
@@ -137,32 +138,58 @@ void output_file::refuse_use() const {
 
 void output_file::refuse_spacing() { throw range_failure("a count of line ends below 1"); }
 
-const char* output_file::refusal_of(call_tag tag) noexcept {
-  static constexpr const char* messages[] = {
-      "standard output refused a character",
-      "standard output refused a piece of text",
-      "standard output refused a line",
-      "standard output refused a line end",
-      "standard output refused the line end closing its last line",
-  };
-  return messages[tag & message_bits];
-}
-
-output_counters output_file::after_calls(const held_calls& held) const noexcept {
-  output_counters c = held.before;
-  for (const held_call& done : held.calls) {
-    c = effects_after(done.tag(), effects_before(done.tag(), c), done.size());
-  }
-  return c;
-}
-
 const char* output_file::refused_at(std::size_t index) noexcept {
   const held_calls held = stream_.held();
   const call_tag tag = held.calls[index].tag();
-  counters_ = effects_before(tag, after_calls({held.before, held.calls.first(index)}));
+  counters_ = effects_before(tag, after_calls({held.before, held.calls.first(index)}, page_length_),
+                             page_length_);
   stream_.drop(counters_);
   return refusal_of(tag);
 }
+
+const char* output_file::write_line_and_page_end(call_tag tag) noexcept {
+  // The column goes back to 1, if at all, after the form feed.
+  const call_tag line_end = tag & ~call_tags::resets_col;
+  if (const char* refused = call(line_end, 1, character_form{'\n'})) return refused;
+  const call_tag page_end =
+      (tag & (call_tags::message_bits | call_tags::resets_col)) | call_tags::ends_page;
+  return call(page_end, 1, character_form{'\f'});
+}
+
+template <class Form>
+const char* output_file::call_without_room(call_tag tag, std::size_t size, Form form) {
+  if (call_in_room<room_found::counted>(tag, size, form)) return nullptr;
+  // What is held goes first, with the counters before this call after it.
+  if (const auto refused = stream_.hand_over(counters_)) return refused_at(*refused);
+  if (call_in_room<room_found::counted>(tag, size, form)) return nullptr;
+  // On a stream that holds nothing, or too long for its storage, the call
+  // goes alone: formed here on the stack when it is short, as every call of
+  // the dialogue is, and in a block of its own on the heap otherwise.
+  constexpr std::size_t short_call = 128;
+  std::array<char, short_call> short_block;
+  std::string long_block;
+  char* block = short_block.data();
+  if (size > short_call) {
+    long_block.resize(size);
+    block = long_block.data();
+  }
+  form(block);
+  const output_counters at_call = effects_before(tag, counters_, page_length_);
+  if (!stream_.write_alone({block, size}, tag, counters_)) {
+    counters_ = at_call;
+    stream_.drop(counters_);
+    return refusal_of(tag);
+  }
+  // Done and on the device: its record goes.
+  counters_ = effects_after(tag, at_call, size);
+  stream_.drop(counters_);
+  return nullptr;
+}
+
+template const char* output_file::call_without_room(call_tag, std::size_t, character_form);
+template const char* output_file::call_without_room(call_tag, std::size_t, string_form);
+template const char* output_file::call_without_room(call_tag, std::size_t, text_line_form<false>);
+template const char* output_file::call_without_room(call_tag, std::size_t, text_line_form<true>);
 
 void output_file::put_each(std::string_view s) {
   for (char c : s) put(c);
@@ -176,23 +203,23 @@ void output_file::new_line_checked(std::int32_t spacing) {
 void output_file::put_checked(char c) {
   check_writable();
   if (line_length_ != 0 && col() > line_length_) new_line(1);
-  raise_if(call<character>(1, character_form{c}));
+  raise_if(call(call_tags::character, 1, character_form{c}));
 }
 
 void output_file::put_checked(std::string_view s) {
   check_writable();
   if (line_length_ != 0) return put_each(s);
   if (s.empty()) return;
-  raise_if(call<string>(s.size(), string_form{s}));
+  raise_if(call(call_tags::string, s.size(), string_form{s}));
 }
 
 void output_file::put_line_checked(std::string_view s) {
   check_writable();
   if (line_length_ != 0) return put_line_bounded(s);
-  if (page_length_ != 0 && counters_.line + 1 > page_length_) {
-    raise_if(call<text_line>(s.size() + 2, text_line_form<true>{s}));
+  if (page_ends_after(counters_.line, page_length_)) {
+    raise_if(call(call_tags::text_line, s.size() + 2, text_line_form<true>{s}));
   } else {
-    raise_if(call<text_line>(s.size() + 1, text_line_form<false>{s}));
+    raise_if(call(call_tags::text_line, s.size() + 1, text_line_form<false>{s}));
   }
 }
 
@@ -214,6 +241,7 @@ void output_file::make_room_on_the_line(std::size_t length) {
   if (col() + static_cast<std::int64_t>(length) > std::int64_t{line_length_} + 1) new_line(1);
 }
 
+// Performance-critical: measure with bench/run.sh before you change it.
 void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t base) {
   check_width(width);
   if (base < 2 || base > 16) throw range_failure("a number base outside 2..16");
@@ -225,13 +253,14 @@ void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t b
   // buffer of its own and written as any field is, as long as the image or
   // the width, whichever is longer.
   if (length >= static_cast<std::size_t>(width) &&
-      call_in_room<string>(length, [&](char* at) { image.form(at + length); })) {
+      call_in_room(call_tags::string, length, [&](char* at) { image.form(at + length); })) {
     return;
   }
   put_formed_here(*this, value, static_cast<std::uint32_t>(base),
                   std::max(length, static_cast<std::size_t>(width)));
 }
 
+// Performance-critical: measure with bench/run.sh before you change it.
 void output_file::put(std::string_view name, std::int32_t width, type_set set) {
   check_width(width);
   if (set == type_set::lower_case && !name.starts_with('\'')) {
@@ -246,7 +275,7 @@ void output_file::put(std::string_view name, std::int32_t width, type_set set) {
 
 std::optional<device_error> output_file::terminate_line() noexcept {
   if (counters_.col == 1) return std::nullopt;
-  if (const char* refused = write_line_end<closing_line_end>(plain_)) {
+  if (const char* refused = write_line_end(call_tags::closing_line_end, plain_)) {
     return device_error(refused);
   }
   return std::nullopt;
@@ -279,14 +308,15 @@ std::optional<device_error> output_file::stop_at_last_complete_call() noexcept {
   if (out.refused) return device_error(refused_at(out.calls));
   const held_calls held = stream_.held();
   const auto done = held.calls.first(out.calls);
-  counters_ = after_calls({held.before, done});
+  counters_ = after_calls({held.before, done}, page_length_);
   if (out.part > 0) {
     // The device took the start of the next call, but not its end, where a
     // call that ends a line has its line end: the line is unfinished, as
     // after a string of that many bytes.
-    counters_ = effects_before(held.calls[out.calls].tag(), counters_);
+    counters_ = effects_before(held.calls[out.calls].tag(), counters_, page_length_);
     counters_.col += static_cast<std::int64_t>(out.part);
-  } else if (!done.empty() && (done.back().tag() & (ends_line | ends_page)) != 0) {
+  } else if (!done.empty() &&
+             (done.back().tag() & (call_tags::ends_line | call_tags::ends_page)) != 0) {
     // As if the request of the last call had ended with it: after a line
     // end of its own, its line is finished.
     counters_.col = 1;

@@ -12,13 +12,10 @@
 // message, and leaves the counters as they were at that call; what the
 // device took before it stays written.
 //
-// Each call is tagged with what it is (`call_tag`): the message of its
-// refusal and what it does to the counters. The counters move by those
-// effects alone, so that, from the counters before the first call a stream
-// holds and the tags of the calls after it, the writer works out the
-// counters at any held call: at the one the device refused, when the stream
-// hands the calls over later, and after the last complete one, on which a
-// fault closes an unfinished line.
+// Each call is tagged with what it is (console/output/call_tags.h): the
+// message of its refusal and what it does to the counters, which move by
+// those effects alone, so that the writer can work out the counters at any
+// call its stream holds.
 //
 // A file open for output with neither length bounded has nothing to check
 // before a call: a request makes its call straight in the room that its
@@ -51,6 +48,7 @@
 
 #include "console/failure.h"
 #include "console/file_mode.h"
+#include "console/output/call_tags.h"
 #include "console/output/output_stream.h"
 
 namespace console {
@@ -64,18 +62,24 @@ class output_file {
                        std::int32_t line_length = 0, std::int32_t page_length = 0);
 
   /// One character.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   void put(char c) {
-    if (!call_in_room<character>(1, character_form{c})) put_checked(c);
+    if (!call_in_room(call_tags::character, 1, character_form{c})) put_checked(c);
   }
   /// The string's characters; nothing for an empty string.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   void put(std::string_view s) {
-    if (!call_in_room<string>(s.size(), string_form{s})) put_checked(s);
+    if (!call_in_room(call_tags::string, s.size(), string_form{s})) put_checked(s);
   }
   /// The string and one line end.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   void put_line(std::string_view s) {
-    if (!call_in_room<text_line>(s.size() + 1, text_line_form<false>{s})) put_line_checked(s);
+    if (!call_in_room(call_tags::text_line, s.size() + 1, text_line_form<false>{s})) {
+      put_line_checked(s);
+    }
   }
   /// `spacing` line ends; a spacing below 1 is a range failure.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   void new_line(std::int32_t spacing) {
     if (!plain_) return new_line_checked(spacing);
     write_line_ends<true>(spacing);
@@ -88,8 +92,11 @@ class output_file {
   /// A field (an integer image or a name), written whole: with a bounded
   /// line it goes to the next line rather than be split, and a field longer
   /// than the line is a `layout_error`.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   void put_item(std::string_view field) {
-    if (!call_in_room<string>(field.size(), string_form{field})) put_item_checked(field);
+    if (!call_in_room(call_tags::string, field.size(), string_form{field})) {
+      put_item_checked(field);
+    }
   }
 
   /// Ends an unfinished line. Its one caller is the close of the file, which
@@ -127,35 +134,6 @@ class output_file {
   std::int32_t page_length() const noexcept { return page_length_; }
 
  private:
-  /// A call's tag: in its low bits, which message its refusal raises; above
-  /// them, what it does to the counters.
-  using call_tag = std::uint8_t;
-  static constexpr call_tag message_bits = 7;
-  /// Before the call: the line moves on, and the page when it is full, as
-  /// put_line forms its block.
-  static constexpr call_tag moves_line = 8;
-  /// After the call: the column moves on by its length.
-  static constexpr call_tag moves_col = 16;
-  /// After the call: the line moves on, for a line end.
-  static constexpr call_tag ends_line = 32;
-  /// After the call: line 1 of the next page, for a form feed.
-  static constexpr call_tag ends_page = 64;
-  /// After the call: the column goes back to 1, as its request ends.
-  static constexpr call_tag resets_col = 128;
-
-  // The calls of the requests. A line end of new_line resets the column
-  // only as the request ends, after its last line end (or the form feed
-  // that follows it).
-  static constexpr call_tag character = 0 | moves_col;
-  static constexpr call_tag string = 1 | moves_col;
-  static constexpr call_tag text_line = 2 | moves_line | resets_col;
-  static constexpr call_tag new_line_end = 3 | ends_line;
-  static constexpr call_tag last_new_line_end = 3 | ends_line | resets_col;
-  static constexpr call_tag closing_line_end = 4 | ends_line | resets_col;
-
-  /// The message of a refused call. Async-signal-safe.
-  static const char* refusal_of(call_tag tag) noexcept;
-
   // A counter is given out stopped at the largest count rather than
   // overflowed: a pipe may carry more lines than a count holds, and nothing
   // but the bounded rules reads them.
@@ -164,34 +142,6 @@ class output_file {
     return static_cast<std::int32_t>(counter < largest ? counter : largest);
   }
 
-  /// The counters as a call tagged `tag` is made, from those before it.
-  /// Async-signal-safe.
-  constexpr output_counters effects_before(call_tag tag, output_counters c) const noexcept {
-    if ((tag & moves_line) != 0) {
-      ++c.line;
-      if (page_length_ != 0 && c.line > page_length_) {
-        c.line = 1;
-        ++c.page;
-      }
-    }
-    return c;
-  }
-  /// The counters once a call of `size` bytes tagged `tag` is done, from
-  /// those as it is made. Async-signal-safe.
-  static output_counters effects_after(call_tag tag, output_counters c, std::size_t size) noexcept {
-    if ((tag & moves_col) != 0) c.col += static_cast<std::int64_t>(size);
-    if ((tag & ends_line) != 0) ++c.line;
-    if ((tag & ends_page) != 0) {
-      c.line = 1;
-      ++c.page;
-    }
-    if ((tag & resets_col) != 0) c.col = 1;
-    return c;
-  }
-  /// The counters after the held calls, from those before them.
-  /// Async-signal-safe.
-  output_counters after_calls(const held_calls& held) const noexcept;
-
   /// Every request checks first that the file is open and not for input.
   void check_writable() const {
     if (!writable_) refuse_use();
@@ -199,30 +149,39 @@ class output_file {
   [[noreturn]] void refuse_use() const;
   [[noreturn]] static void refuse_spacing();
 
-  /// One write call of `size` bytes, which `form` puts at the address it is
-  /// given, in the stream's room when it has room. Returns the message of a
-  /// refusal, after which the counters are as they were at the refused call.
-  /// Only a call longer than 128 bytes may raise, when memory is exhausted.
-  /// Async-signal-safe for a call of at most 128 bytes.
-  template <call_tag tag, class Form>
-  const char* call(std::size_t size, Form form) {
-    if (call_in_room<tag>(size, form)) return nullptr;
-    if (const char* refused = call_without_room(tag, size, form)) return refused;
-    counters_ = effects_after(tag, effects_before(tag, counters_), size);
-    return nullptr;
+  /// How a call finds room among the bytes its stream holds: at a glance,
+  /// the fast path, or counted from the bytes and records left.
+  enum class room_found : bool { at_a_glance, counted };
+
+  /// One write call of `size` bytes tagged `tag`, which `form` puts at the
+  /// address it is given, in the stream's room when it has room. Returns the
+  /// message of a refusal, after which the counters are as they were at the
+  /// refused call. Only a call longer than 128 bytes may raise, when memory
+  /// is exhausted. Async-signal-safe for a call of at most 128 bytes.
+  /// Performance-critical: measure with bench/run.sh before you change it.
+  template <class Form>
+  const char* call(call_tag tag, std::size_t size, Form form) {
+    if (call_in_room(tag, size, form)) return nullptr;
+    return call_without_room(tag, size, form);
   }
-  /// The same call when the stream has room for it, and then true; false,
-  /// with nothing done, when it has none. Async-signal-safe.
-  template <call_tag tag, class Form>
-  bool call_in_room(std::size_t size, Form form) noexcept {
+  /// The same call when the stream has room for it, found as `found` says,
+  /// and then true; false, with nothing done, when it has none.
+  /// Async-signal-safe.
+  /// Performance-critical: measure with bench/run.sh before you change it.
+  template <room_found found = room_found::at_a_glance, class Form>
+  bool call_in_room(call_tag tag, std::size_t size, Form form) noexcept {
     // Kept here, so that the bytes formed, which might alias anything, do
     // not make the stream be looked up again.
     output_stream& stream = stream_;
-    output_stream::room room;
-    if (!stream.room_for(size, room)) return false;
-    form(room.bytes);
-    stream.take(room, size, tag);
-    counters_ = effects_after(tag, effects_before(tag, counters_), size);
+    output_stream::slot slot;
+    if constexpr (found == room_found::at_a_glance) {
+      if (!stream.room_for(size, slot)) return false;
+    } else {
+      if (!stream.room_counted(size, slot)) return false;
+    }
+    form(slot.bytes);
+    stream.commit(slot, size, tag);
+    counters_ = effects_after(tag, effects_before(tag, counters_, page_length_), size);
     return true;
   }
   /// The same call, where the stream has no room for it at a glance: it is
@@ -236,33 +195,31 @@ class output_file {
   const char* refused_at(std::size_t index) noexcept;
 
   /// The line ends of new_line, on a file that is `plain` or not.
+  /// Performance-critical: measure with bench/run.sh before you change it.
   template <bool plain>
   void write_line_ends(std::int32_t spacing) {
     if (spacing < 1) refuse_spacing();
-    for (std::int32_t i = 1; i < spacing; ++i) raise_if(write_line_end<new_line_end>(plain));
-    raise_if(write_line_end<last_new_line_end>(plain));
+    for (std::int32_t i = 1; i < spacing; ++i) {
+      raise_if(write_line_end(call_tags::new_line_end, plain));
+    }
+    raise_if(write_line_end(call_tags::last_new_line_end, plain));
   }
   /// new_line on a file with something to check first.
-  void new_line_checked(std::int32_t spacing);
+  [[gnu::noinline]] void new_line_checked(std::int32_t spacing);
 
-  /// One line feed, and a form feed when it fills a bounded page, which a
-  /// `plain` file has none of. Returns the message of a refusal.
-  /// Async-signal-safe.
-  template <call_tag tag>
-  const char* write_line_end(bool plain) noexcept {
-    const bool page_ends = !plain && page_length_ != 0 && counters_.line + 1 > page_length_;
-    if (!page_ends) return call<tag>(1, [](char* at) { *at = '\n'; });
-    return write_line_and_page_end<tag>();
-  }
-  /// Async-signal-safe.
-  template <call_tag tag>
-  [[gnu::noinline]] const char* write_line_and_page_end() noexcept {
-    // The column goes back to 1, if at all, after the form feed.
-    if (const char* refused = call<tag & ~resets_col>(1, [](char* at) { *at = '\n'; })) {
-      return refused;
+  /// One line feed tagged `tag`, and a form feed when it fills a bounded
+  /// page, which a `plain` file has none of. Returns the message of a
+  /// refusal. Async-signal-safe.
+  /// Performance-critical: measure with bench/run.sh before you change it.
+  const char* write_line_end(call_tag tag, bool plain) noexcept {
+    if (plain || !page_ends_after(counters_.line, page_length_)) {
+      return call(tag, 1, character_form{'\n'});
     }
-    return call<(tag & (message_bits | resets_col)) | ends_page>(1, [](char* at) { *at = '\f'; });
+    return write_line_and_page_end(tag);
   }
+  /// The line feed and the form feed of a line end that fills a bounded
+  /// page. Async-signal-safe.
+  [[gnu::noinline]] const char* write_line_and_page_end(call_tag tag) noexcept;
 
   void raise_if(const char* refused) {
     if (refused != nullptr) throw device_error(refused);
@@ -271,6 +228,7 @@ class output_file {
   // How the calls of the requests are formed.
   struct character_form {
     char c;
+    /// Async-signal-safe.
     void operator()(char* at) const noexcept { *at = c; }
   };
   struct string_form {
@@ -291,11 +249,13 @@ class output_file {
 
   // The requests where their call finds no room at a glance in the stream,
   // which a file with something to check keeps it from finding: they check
-  // it, and make their calls, or make none.
-  void put_checked(char c);
-  void put_checked(std::string_view s);
-  void put_line_checked(std::string_view s);
-  void put_item_checked(std::string_view field);
+  // it, and make their calls, or make none. Out of line, as new_line_checked
+  // is, so that a request inlined where it is made brings only its fast
+  // path there.
+  [[gnu::noinline]] void put_checked(char c);
+  [[gnu::noinline]] void put_checked(std::string_view s);
+  [[gnu::noinline]] void put_line_checked(std::string_view s);
+  [[gnu::noinline]] void put_item_checked(std::string_view field);
 
   // The bounded rules, which standard output never uses.
   void put_each(std::string_view s);
@@ -316,39 +276,15 @@ class output_file {
   std::int32_t page_length_;
 };
 
-template <class Form>
-const char* output_file::call_without_room(call_tag tag, std::size_t size, Form form) {
-  const auto held_in_room = [&] {
-    output_stream::room room;
-    if (!stream_.room_counted(size, room)) return false;
-    form(room.bytes);
-    stream_.take(room, size, tag);
-    return true;
-  };
-  if (held_in_room()) return nullptr;
-  // What is held goes first, with the counters before this call after it.
-  if (const auto refused = stream_.hand_over(counters_)) return refused_at(*refused);
-  if (held_in_room()) return nullptr;
-  // On a stream that holds nothing, or too long for its storage, the call
-  // goes alone: formed here on the stack when it is short, as every call of
-  // the dialogue is, and in a block of its own on the heap otherwise.
-  constexpr std::size_t short_call = 128;
-  std::array<char, short_call> short_block;
-  std::string long_block;
-  char* block = short_block.data();
-  if (size > short_call) {
-    long_block.resize(size);
-    block = long_block.data();
-  }
-  form(block);
-  if (!stream_.write_alone({block, size}, tag, counters_)) {
-    counters_ = effects_before(tag, counters_);
-    stream_.drop(counters_);
-    return refusal_of(tag);
-  }
-  // Done and on the device: its record goes.
-  stream_.drop(effects_after(tag, effects_before(tag, counters_), size));
-  return nullptr;
-}
+// The calls without room are made in output_file.cc, for the forms that
+// `call` is given.
+extern template const char* output_file::call_without_room(call_tag, std::size_t,
+                                                           output_file::character_form);
+extern template const char* output_file::call_without_room(call_tag, std::size_t,
+                                                           output_file::string_form);
+extern template const char* output_file::call_without_room(call_tag, std::size_t,
+                                                           output_file::text_line_form<false>);
+extern template const char* output_file::call_without_room(call_tag, std::size_t,
+                                                           output_file::text_line_form<true>);
 
 }  // namespace console

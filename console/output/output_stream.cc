@@ -5,6 +5,53 @@
 
 namespace console {
 
+namespace {
+
+/// How far the device has got through the held calls, as a put-out offers
+/// them: the calls that are out, whole, and where their bytes end; of the
+/// next call, the device has taken the bytes sent past that end.
+class calls_out {
+ public:
+  /// None of `calls` out yet. Async-signal-safe.
+  explicit calls_out(std::span<const held_call> calls) noexcept : calls_(calls) {}
+
+  /// Passes over the calls that `sent` bytes cover whole. Async-signal-safe.
+  void pass(std::size_t sent) noexcept {
+    while (next_ < calls_.size() && bytes_ + calls_[next_].size() <= sent) {
+      bytes_ += calls_[next_++].size();
+    }
+  }
+  /// Whether every call is out. Async-signal-safe.
+  bool all() const noexcept { return next_ == calls_.size(); }
+  /// Where the bytes of the calls out end. Async-signal-safe.
+  std::size_t bytes() const noexcept { return bytes_; }
+  /// Where the next call ends. Async-signal-safe.
+  std::size_t next_end() const noexcept { return bytes_ + calls_[next_].size(); }
+  /// Where the longest piece of whole calls from the next one on ends that
+  /// has at most `room` bytes past `sent`, the rest of the next call counted;
+  /// `bytes()` when the next call's rest alone is longer. Async-signal-safe.
+  std::size_t piece_end(std::size_t sent, std::size_t room) const noexcept {
+    std::size_t end = bytes_;
+    for (std::size_t last = next_; last < calls_.size() && end + calls_[last].size() - sent <= room;
+         ++last) {
+      end += calls_[last].size();
+    }
+    return end;
+  }
+  /// The put-out that got this far, with `sent` bytes out; `refused` when
+  /// the device refused the rest. Async-signal-safe.
+  output_stream::put_out got_to(std::size_t sent, bool refused) const noexcept {
+    return {next_, sent - bytes_, refused};
+  }
+
+ private:
+  std::span<const held_call> calls_;
+  std::size_t next_ = 0;
+  std::size_t bytes_ = 0;
+};
+
+}  // namespace
+
 output_stream::output_stream(std::span<char> bytes, std::span<held_call> calls) noexcept
     : held_bytes_(bytes.empty() || calls.empty() ? std::span<char>(no_bytes_, 0) : bytes),
       held_calls_(bytes.empty() || calls.empty() ? std::span<held_call>(own_call_) : calls),
@@ -23,7 +70,7 @@ void output_stream::glance_from(char* from, std::ptrdiff_t bytes_left,
   room_end_ = from + (count_every_room_ ? 0 : std::min(bytes_left, records_left));
 }
 
-bool output_stream::room_counted(std::size_t size, room& at) noexcept {
+bool output_stream::room_counted(std::size_t size, slot& at) noexcept {
   held_call* const record = next_record_.load(std::memory_order_relaxed);
   const std::ptrdiff_t bytes_left = bytes_end_ - next_byte_;
   const std::ptrdiff_t records_left = records_end_ - record;
@@ -48,24 +95,17 @@ bool output_stream::write_alone(std::string_view block, std::uint8_t tag,
   // device got with it in `sent_`.
   next_record_.store(held_calls_.data() + 1, std::memory_order_release);
   if (silent_) return true;
-  // Past a fault or a termination signal, a call the device does not take
-  // at once is dropped, with no refusal.
+  // Past a handler's put-out, a call the device does not take at once is
+  // left unwritten, and is no refusal: the writer drops it.
   if (at_once_ && room_at_once() < block.size()) return true;
   return deliver(block.data(), block.size(), sent_, at_once_) != delivery::refused;
 }
 
 output_stream::put_out output_stream::put_out_held(bool at_once) noexcept {
   const std::span<const held_call> calls = held().calls;
-  // The calls before `next` are on the device, and their bytes end at `end`;
-  // the device has taken `sent_ - end` bytes of the next one.
-  std::size_t next = 0;
-  std::size_t end = 0;
-  const auto pass_what_is_out = [&] {
-    while (next < calls.size() && end + calls[next].size() <= sent_) end += calls[next++].size();
-  };
-  const auto got_to = [&](bool refused) { return put_out{next, sent_ - end, refused}; };
-  pass_what_is_out();
-  if (silent_ || next == calls.size()) return got_to(false);
+  calls_out out(calls);
+  out.pass(sent_);
+  if (silent_ || out.all()) return out.got_to(sent_, false);
   const std::size_t largest = largest_piece();
   if (!at_once && largest == unbounded) {
     // A device that takes a write of any length whole: every complete
@@ -76,30 +116,25 @@ output_stream::put_out output_stream::put_out_held(bool at_once) noexcept {
     if (deliver(run_ + sent_, complete_end - sent_, sent_, false) == delivery::all) {
       return {calls.size(), 0, false};
     }
-    pass_what_is_out();
-    return got_to(true);
+    out.pass(sent_);
+    return out.got_to(sent_, true);
   }
   // Pieces of whole calls, each as long as the device takes whole (and, at
-  // once, as long as it takes now); the call the device has taken part of
-  // counts its rest.
-  while (next < calls.size()) {
+  // once, as long as it takes now).
+  while (!out.all()) {
     const std::size_t room = at_once ? std::min(room_at_once(), largest) : largest;
-    std::size_t last = next;
-    std::size_t upto = end;
-    while (last < calls.size() && upto + calls[last].size() - sent_ <= room) {
-      upto += calls[last++].size();
-    }
-    if (last == next) {
+    std::size_t upto = out.piece_end(sent_, room);
+    if (upto == out.bytes()) {
       // A call longer than any piece goes in a write of its own, as it
       // would if it were made alone; never at once.
       if (at_once) break;
-      upto += calls[last++].size();
+      upto = out.next_end();
     }
     const delivery got = deliver(run_ + sent_, upto - sent_, sent_, at_once);
-    pass_what_is_out();
-    if (got != delivery::all) return got_to(got == delivery::refused);
+    out.pass(sent_);
+    if (got != delivery::all) return out.got_to(sent_, got == delivery::refused);
   }
-  return got_to(false);
+  return out.got_to(sent_, false);
 }
 
 std::optional<std::size_t> output_stream::hand_over(const output_counters& left) noexcept {

@@ -1,7 +1,7 @@
 // The stream beneath the console writer. The writer makes its output as a
 // fixed pattern of write calls (output_file.h), and tags each call it hands
-// the stream with what the call is: the stream keeps the tag and gives it
-// back, and only the writer reads it.
+// the stream with what the call is (call_tags.h): the stream keeps the tag
+// and gives it back, and only the writer reads it.
 //
 // A stream either puts each call on the device as it is made, or holds the
 // calls' bytes, with their lengths and tags, in storage it is given, and
@@ -89,17 +89,18 @@ class output_stream {
   output_stream& operator=(const output_stream&) = delete;
   virtual ~output_stream() = default;
 
-  /// Room among the held bytes for one call: where to form it, so that it
-  /// costs no copy of its own, and where its record goes.
-  struct room {
+  /// The place of one call among the held ones: where its bytes are formed,
+  /// so that it costs no copy of its own, and where its record goes.
+  struct slot {
     char* bytes;
     held_call* record;
   };
 
   /// Finds room for a call of `size` bytes at a glance, where there is
-  /// plenty; false when there may be none, which `room_counted` tells.
-  /// Async-signal-safe.
-  bool room_for(std::size_t size, room& at) noexcept {
+  /// plenty, and its slot; false when there may be none, which
+  /// `room_counted` tells. Async-signal-safe.
+  /// Performance-critical: measure with bench/run.sh before you change it.
+  bool room_for(std::size_t size, slot& at) noexcept {
     // One test, of the bytes up to `room_end_`, finds room for the bytes
     // and a record; a call of no bytes, which it cannot tell, fails it.
     if (size - 1 >= static_cast<std::size_t>(room_end_ - next_byte_)) return false;
@@ -109,7 +110,7 @@ class output_stream {
   /// Finds room for a call of `size` bytes from the bytes and records left;
   /// false when it does not fit now, or when the stream holds nothing.
   /// Async-signal-safe.
-  bool room_counted(std::size_t size, room& at) noexcept;
+  bool room_counted(std::size_t size, slot& at) noexcept;
   /// From now on `room_for` finds no room at a glance, and so every call's
   /// room is counted: for a writer that checks something before each call,
   /// and makes it only where the glance finds none. It stays so, whatever
@@ -120,10 +121,12 @@ class output_stream {
     room_end_ = next_byte_;
   }
 
-  /// Takes the call of `size` bytes formed at `at`, tagged `tag`. The
+  /// Commits the call of `size` bytes formed in the slot `at`, tagged `tag`:
+  /// records it among the held calls, and publishes it, complete. The
   /// counters before it, when it is the first held call, are those the last
   /// drop left. Async-signal-safe.
-  void take(const room& at, std::size_t size, std::uint8_t tag) noexcept {
+  /// Performance-critical: measure with bench/run.sh before you change it.
+  void commit(const slot& at, std::size_t size, std::uint8_t tag) noexcept {
     *at.record = {size, tag};
     next_byte_ = at.bytes + size;
     // One more complete call, beside the same counters: published last,
@@ -131,12 +134,15 @@ class output_stream {
     next_record_.store(at.record + 1, std::memory_order_release);
   }
 
-  /// Takes a call that goes to the device on its own: on a stream that holds
-  /// nothing, or one too long for the storage, once nothing is held. False
-  /// when the device refused it. It is held from the start, as a record
-  /// whose bytes are the caller's `block`, so that a signal finds it
-  /// complete, with as much of it on the device as the device has taken; it
-  /// stays held, with nothing more to put out, until the writer drops it.
+  /// Writes a call that goes to the device on its own: on a stream that
+  /// holds nothing, or one too long for the storage, once nothing is held.
+  /// False when the device refused it. It is published before the write, as
+  /// the one held call, whose bytes are the caller's `block`, so that a
+  /// signal finds it complete, with as much of it on the device as the
+  /// device has taken; it stays held, as its record, until the writer drops
+  /// it. Past a handler's put-out, a call the device does not take at once
+  /// is left unwritten, or written in part, and on a silent stream nothing
+  /// is written: neither is a refusal, and both give true.
   /// Async-signal-safe.
   bool write_alone(std::string_view block, std::uint8_t tag,
                    const output_counters& before) noexcept;
@@ -217,13 +223,13 @@ class output_stream {
   // a call made alone.
   char no_bytes_[1]{};
   held_call own_call_[1]{};
-  // Where the next call's bytes go, and where the storage ends; the record
-  // (below) from which on it holds as many calls as it has records for,
-  // which is its first for a stream that holds nothing.
+  // Where the next call's bytes go, and where the bytes end; and where the
+  // records for held calls end: past the last record, or at the first for a
+  // stream that holds nothing, whose one record is for a call made alone.
   char* next_byte_;
   char* bytes_end_;
   held_call* records_end_;
-  // How far calls may go among the bytes before the records are counted
+  // How far calls may go among the bytes before their room is counted
   // again: no further than the storage, and no further than a byte for
   // each record left, as every call that passes `room_for`'s test takes a
   // byte at least and a record.

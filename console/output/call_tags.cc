@@ -1,0 +1,24 @@
+#include "console/output/call_tags.h"
+
+namespace console {
+
+output_counters after_calls(const held_calls& held, std::int32_t page_length) noexcept {
+  output_counters c = held.before;
+  for (const held_call& done : held.calls) {
+    c = effects_after(done.tag(), effects_before(done.tag(), c, page_length), done.size());
+  }
+  return c;
+}
+
+const char* refusal_of(call_tag tag) noexcept {
+  static constexpr const char* messages[] = {
+      "standard output refused a character",
+      "standard output refused a piece of text",
+      "standard output refused a line",
+      "standard output refused a line end",
+      "standard output refused the line end closing its last line",
+  };
+  return messages[tag & call_tags::message_bits];
+}
+
+}  // namespace console
