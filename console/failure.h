@@ -42,6 +42,13 @@ class failure {
       : full_name_(full_name), length_(std::min(message.size(), max_message)) {
     std::copy_n(message.data(), length_, text_.data());
   }
+  /// The message followed by ": " and the system's `reason`, as a refused
+  /// read or write is reported, cut to 200 as a whole. Async-signal-safe.
+  failure(const char* full_name, std::string_view message, std::string_view reason) noexcept
+      : failure(full_name, message) {
+    append(": ");
+    append(reason);
+  }
 
   /// Async-signal-safe.
   const char* full_name() const noexcept { return full_name_; }
@@ -49,6 +56,12 @@ class failure {
   std::string_view message() const noexcept { return {text_.data(), length_}; }
 
  private:
+  void append(std::string_view more) noexcept {
+    const std::size_t added = std::min(more.size(), max_message - length_);
+    std::copy_n(more.data(), added, text_.data() + length_);
+    length_ += added;
+  }
+
   const char* full_name_;
   std::array<char, max_message> text_{};
   std::size_t length_;
@@ -66,6 +79,9 @@ class failure_kind : public failure {
  public:
   /// Async-signal-safe.
   explicit failure_kind(std::string_view message = {}) noexcept : failure(Name.chars, message) {}
+  /// Async-signal-safe.
+  failure_kind(std::string_view message, std::string_view reason) noexcept
+      : failure(Name.chars, message, reason) {}
 };
 
 using range_failure = failure_kind<"FRAME.RANGE_FAILURE">;

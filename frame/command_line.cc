@@ -6,6 +6,8 @@
 
 #include "console/failure.h"
 #include "console/output/fd_output_stream.h"
+#include "console/system_reason.h"
+#include "frame/ending_signals.h"
 
 namespace frame {
 
@@ -53,8 +55,13 @@ constexpr std::string_view version =
 
 /// One write of the whole text to standard output.
 void write_answer(std::string_view text, const char* refusal) {
-  console::fd_output_stream out(STDOUT_FILENO);
-  if (!out.write_alone(text, 0, {})) throw console::device_error(refusal);
+  console::fd_output_stream out(STDOUT_FILENO, ending_signal_gate());
+  if (!out.write_alone(text, 0, {})) {
+    if (const int error = out.refusal_error()) {
+      throw console::device_error(refusal, console::system_reason(error).text());
+    }
+    throw console::device_error(refusal);
+  }
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
+#include <cstddef>
 #include <exception>
 #include <new>
 #include <optional>
+#include <string_view>
 
 #include "console/output/fd_output_stream.h"
+#include "frame/ending_signals.h"
 #include "frame/finalization.h"
 #include "frame/frame_failures.h"
 #include "frame/standard_files.h"
@@ -16,42 +20,46 @@ namespace frame {
 
 namespace {
 
-// Set just before the failure path hands over standard output and runs the
-// finalisation, which it does at most once; the fault handler may read it at
-// any moment.
-volatile std::sig_atomic_t finalization_done = 0;
+// How far the way out has got. The fault handler may come at any moment, and
+// a fault during the report leaves that report the one written.
+enum : int { working, finishing, reporting };
+volatile std::sig_atomic_t stage = working;
 
-/// Async-signal-safe.
+/// The report, in one write to standard error, which waits for a stalled
+/// reader as any write does. Carriage returns are left out. A refused write
+/// is ignored: the status is 1 all the same. Async-signal-safe.
 void report(const console::failure& occurrence) noexcept {
-  to_stderr("\n");
-  to_stderr("raised ");
-  to_stderr(occurrence.full_name());
+  // A line end, "raised ", the name, " : " and the message, and a line end.
+  std::array<char, 256 + console::failure::max_message> text;
+  std::size_t length = 0;
+  const auto add = [&](std::string_view piece) {
+    for (char c : piece) {
+      if (c != '\r' && length < text.size()) text[length++] = c;
+    }
+  };
+  add("\nraised ");
+  add(occurrence.full_name());
   if (!occurrence.message().empty()) {
-    to_stderr(" : ");
-    to_stderr(occurrence.message());
+    add(" : ");
+    add(occurrence.message());
   }
-  to_stderr("\n");
+  add("\n");
+  console::fd_output_stream error(STDERR_FILENO, ending_signal_gate());
+  static_cast<void>(error.write_alone({text.data(), length}, 0, {}));
 }
 
 }  // namespace
 
-void to_stderr(std::string_view text) noexcept {
-  console::fd_output_stream error(STDERR_FILENO);
-  for (char c : text) {
-    if (c != '\r') static_cast<void>(error.write_alone({&c, 1}, 0, {}));
-  }
-}
-
 void unhandled_exception_terminate(const console::failure& occurrence) noexcept {
+  if (stage == reporting) _exit(1);
+  stage = finishing;
   std::optional<console::failure> replaced;
-  if (finalization_done == 0) {
-    finalization_done = 1;
-    // What standard output holds goes out before the report. A write that
-    // the device refuses there came before the failure, and is the one the
-    // report names: the run would have ended at it.
-    if (const auto refused = hand_over_standard_output()) replaced = *refused;
-    if (const auto failed = finalize_program()) replaced = failed;
-  }
+  // What standard output holds goes out before the report. A write that
+  // the device refuses there came before the failure, and is the one the
+  // report names: the run would have ended at it.
+  if (const auto refused = hand_over_standard_output()) replaced = *refused;
+  if (const auto failed = finalize_program()) replaced = failed;
+  stage = reporting;
   report(replaced ? *replaced : occurrence);
   _exit(1);
 }

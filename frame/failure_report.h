@@ -1,23 +1,18 @@
 // The way out of an unhandled failure: standard output handed over, the
-// finalisation (once), the report on standard error and exit status 1.
+// finalisation, the report on standard error and exit status 1.
 #pragma once
-
-#include <string_view>
 
 #include "console/failure.h"
 
 namespace frame {
 
-/// Writes `text` to the process's standard error one character at a time,
-/// leaving out carriage returns; a refused write is ignored.
-/// Async-signal-safe.
-void to_stderr(std::string_view text) noexcept;
-
-/// Unless the finalisation has run: hands over what standard output holds
-/// and runs the finalisation. Then writes the report of the failure, or of
-/// the refused write of standard output or the program failure that replaced
-/// it, and ends the process with status 1. The fault handler comes here
-/// too. Async-signal-safe.
+/// Hands over what standard output holds and runs the finalisation, which
+/// closes only the files that no earlier finalisation closed. Then writes
+/// the report of the failure, or of the refused write of standard output or
+/// the program failure that replaced it, and ends the process with status 1.
+/// The fault handler comes here too, also while a finalisation runs, which
+/// it then finishes; a fault while the report is written ends the process
+/// with that report. Async-signal-safe.
 [[noreturn]] void unhandled_exception_terminate(const console::failure& occurrence) noexcept;
 
 /// The same for the failure being handled in a catch block: a failure of

@@ -35,8 +35,13 @@ void chain_file(console::input_file& file) { chain({&file, nullptr}); }
 void chain_file(console::output_file& file) { chain({nullptr, &file}); }
 
 std::optional<console::failure> finalize_program() noexcept {
+  // A file leaves the list once its close is over, refused or not: a fault
+  // in the middle of a close finishes the finalisation from that file on,
+  // and its close ends, from what the fault's stop left, the line that the
+  // file was left on.
   while (open_count > 0) {
-    const open_file file = open_list[--open_count];
+    const open_file file = open_list[open_count - 1];
+    std::optional<console::failure> failed;
     if (file.input != nullptr) {
       console::release(*file.input);
       file.input->close();
@@ -44,8 +49,10 @@ std::optional<console::failure> finalize_program() noexcept {
       console::release(*file.output);
       // The one failure a close can meet is a refused line end, whose
       // message says so; the program failure carries it.
-      if (const auto refused = file.output->close()) return program_failure(refused->message());
+      if (const auto refused = file.output->close()) failed = program_failure(refused->message());
     }
+    --open_count;
+    if (failed) return failed;
   }
   return std::nullopt;
 }

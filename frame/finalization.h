@@ -19,8 +19,9 @@ void chain_file(console::output_file& file);
 /// Closes every registered file, the last registered first: the current
 /// reference to it is cleared, and an output file ends its unfinished line
 /// and hands over what it holds. A failure there stops the finalisation and
-/// comes back replaced by the program failure; a closed file leaves the list,
-/// so a second run closes only what the first did not. Async-signal-safe.
+/// comes back replaced by the program failure. A file leaves the list as its
+/// close ends, so a second run, on the failure path or in the fault handler,
+/// closes only what the first did not finish. Async-signal-safe.
 std::optional<console::failure> finalize_program() noexcept;
 
 }  // namespace frame

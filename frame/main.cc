@@ -12,7 +12,7 @@ int main(int argc, char* argv[]) {
   frame::initialize();
   try {
     if (frame::answer_command_line(argc, argv)) return 0;
-    frame::initialize_program();
+    frame::set_up_standard_files();
     dialogue::main_procedure();
     // Everything written goes out before the run ends; a write the device
     // refuses ends it through the report, as it would have at the write.

@@ -13,10 +13,9 @@
 #include <cfenv>
 #endif
 
+#include "frame/ending_signals.h"
 #include "frame/failure_report.h"
 #include "frame/fault_hook.h"
-#include "frame/standard_files.h"
-#include "frame/termination_signals.h"
 
 namespace frame {
 
@@ -61,7 +60,7 @@ void keep_room_for_failures() noexcept {
 }  // namespace
 
 void initialize() noexcept {
-  install_handler();
+  install_fault_handler();
   keep_room_for_failures();
   reset_floating_point_unit();
   // A write to a vanished reader, or past the file-size limit, then fails
@@ -69,9 +68,7 @@ void initialize() noexcept {
   // which ends through the finalisation and the report.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  install_termination_handlers();
+  block_ending_signals();
 }
-
-void initialize_program() { set_up_standard_files(); }
 
 }  // namespace frame

@@ -156,7 +156,7 @@ TEST_F(FailureReport, ProcessorFaultsAreReported) {
     SCOPED_TRACE(f.signal_number);
     EXPECT_EXIT(
         {
-          frame::install_handler();
+          frame::install_fault_handler();
           std::raise(f.signal_number);
         },
         ExitedWithCode(1), Eq(f.report));

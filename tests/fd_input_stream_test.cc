@@ -487,7 +487,7 @@ TEST_F(FdInputStreamRead, InterruptedReadIsMadeAgain) {
     SCOPED_TRACE(kind == source::pipe ? "pipe" : "regular file");
     reads_ = {{-EINTR, -EINTR}, 0};
     descriptor fd(descriptor_with(kind, "12 march 2000\n"));
-    console::fd_input_stream stream(fd.get(), scripted_read);
+    console::fd_input_stream stream(fd.get(), nullptr, scripted_read);
     EXPECT_EQ(read_to_end(stream), "12 march 2000\n");
     EXPECT_EQ(reads_.calls, 4U);  // two interrupted, the bytes, the end
   }
@@ -498,7 +498,7 @@ TEST_F(FdInputStreamRead, OtherErrorsAreReadFailures) {
     SCOPED_TRACE(error);
     reads_ = {{-error}, 0};
     descriptor fd(descriptor_with(source::pipe, "x"));
-    console::fd_input_stream stream(fd.get(), scripted_read);
+    console::fd_input_stream stream(fd.get(), nullptr, scripted_read);
     EXPECT_EQ(stream.read(), console::read_failure);
     EXPECT_EQ(reads_.calls, 1U);
   }
@@ -545,7 +545,7 @@ std::optional<console::device_error> logged_step(void* context) noexcept {
 struct stepped_pipe {
   stepped_pipe() { stream.set_before_read({&logged_step, &log}); }
   pipe_pair p;
-  console::fd_input_stream stream{p.read_end.get(), scripted_read};
+  console::fd_input_stream stream{p.read_end.get(), nullptr, scripted_read};
   before_read_log log;
 };
 
@@ -609,7 +609,7 @@ TEST_F(FdInputStreamRead, RefusedStepMeansNoRead) {
     SCOPED_TRACE(r.what);
     reads_ = {};
     descriptor fd(descriptor_with(source::pipe, r.input));
-    console::fd_input_stream stream(fd.get(), scripted_read);
+    console::fd_input_stream stream(fd.get(), nullptr, scripted_read);
     before_read_log log;
     log.refuse_at = r.refuse_at;
     stream.set_before_read({&logged_step, &log});

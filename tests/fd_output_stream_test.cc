@@ -5,10 +5,11 @@
 // taken; and the writer above it raises `device_error` with its column
 // unmoved. Then the devices where the stream holds its calls and those where
 // each call goes out as it is made; held calls going out together, a held
-// pipe in pieces that never wait, a full pipe that the signal handlers'
-// put-out does not wait on, a signal noted during a write and raised again
-// once it returns, and a fault during a write, after which nothing more goes
-// out.
+// pipe in pieces, a full pipe that the fault's put-out does not wait on;
+// the signal gate: an ending signal that ends the process at a hand-over or
+// in the wait after a write, never in a write that blocks, a sent fault
+// acted on as the write it came in returns, and a real fault during a
+// write, after which nothing more goes out.
 #include "console/output/fd_output_stream.h"
 
 #include <fcntl.h>
@@ -27,12 +28,14 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/failure.h"
 #include "console/output/output_file.h"
+#include "console/signal_gate.h"
 
 namespace {
 
@@ -53,7 +56,7 @@ struct scripted_device {
 // The device of the running test; write(2) offers no way to pass one.
 scripted_device* device = nullptr;
 
-ssize_t scripted_write(int, const void* data, std::size_t size) {
+ssize_t scripted_write(int, const void* data, std::size_t size, int) {
   const long step = device->calls < device->script.size() ? device->script[device->calls]
                                                           : std::numeric_limits<long>::max();
   ++device->calls;
@@ -74,7 +77,7 @@ class FdOutputStream : public testing::Test {
   void TearDown() override { device = nullptr; }
 
   scripted_device device_;
-  console::fd_output_stream stream_{1, scripted_write};
+  console::fd_output_stream stream_{1, nullptr, scripted_write};
 };
 
 constexpr std::string_view block = "Enter date in format dd month yyyy (C/R terminates): ";
@@ -244,7 +247,7 @@ class HeldFdOutputStream : public FdOutputStream {
 // write(2); a call larger than the storage goes out on its own, after what
 // is held.
 TEST_F(HeldFdOutputStream, HeldCallsGoOutTogetherAtTheHandOver) {
-  console::fd_output_stream stream(null_, bytes_room, calls_room, scripted_write);
+  console::fd_output_stream stream(null_, bytes_room, calls_room, nullptr, scripted_write);
   ASSERT_TRUE(stream.holds());
   console::output_file file(stream);
   file.new_line(2);
@@ -272,8 +275,8 @@ TEST_F(HeldFdOutputStream, NotReadyIsAWaitNotARefusal) {
     SCOPED_TRACE(held ? "held" : "each call alone");
     device_ = {{-EAGAIN, 5, -EWOULDBLOCK, -EAGAIN}, 0, {}};
     console::fd_output_stream stream =
-        held ? console::fd_output_stream(null_, bytes_room, calls_room, scripted_write)
-             : console::fd_output_stream(null_, scripted_write);
+        held ? console::fd_output_stream(null_, bytes_room, calls_room, nullptr, scripted_write)
+             : console::fd_output_stream(null_, nullptr, scripted_write);
     console::output_file file(stream);
     file.put(block);
     EXPECT_FALSE(file.hand_over().has_value());
@@ -285,8 +288,7 @@ TEST_F(HeldFdOutputStream, NotReadyIsAWaitNotARefusal) {
 
 // Held on a pipe, the bytes go in pieces of whole calls of at most PIPE_BUF
 // bytes, which a pipe takes whole or not at all, so that whatever stops its
-// reader, the pipe holds calls up to where one ends; a longer call goes in a
-// write of its own. Each call alone goes out whole, as today.
+// reader, the pipe holds calls up to where one ends.
 TEST_F(FdOutputStream, HeldPipeIsWrittenInPiecesThatEndAtCallEnds) {
   struct row {
     const char* what;
@@ -299,7 +301,8 @@ TEST_F(FdOutputStream, HeldPipeIsWrittenInPiecesThatEndAtCallEnds) {
       {"short calls fill a piece", std::vector<std::size_t>(5, 1000), {}, {4000, 1000}},
       {"a piece exactly", {piece - 1, 1, 1}, {}, {piece, 1}},
       {"no two fit", std::vector<std::size_t>(3, 3001), {}, {3001, 3001, 3001}},
-      {"a longer call goes alone", {10, piece + 1, 10}, {}, {10, piece + 1, 10}},
+      // A longer call goes in writes of its own, each at most a piece.
+      {"a longer call goes alone", {10, piece + 1, 10}, {}, {10, piece, 1, 10}},
       // A socket that takes part of a piece: its rest, then the next piece.
       {"a piece taken in part", std::vector<std::size_t>(5, 1000), {2500}, {4000, 1500, 1000}},
   };
@@ -310,7 +313,7 @@ TEST_F(FdOutputStream, HeldPipeIsWrittenInPiecesThatEndAtCallEnds) {
     device_ = {r.script, 0, {}};
     std::vector<char> bytes(16 * 1024);
     std::vector<console::held_call> calls(16);
-    console::fd_output_stream stream(ends[1], bytes, calls, scripted_write);
+    console::fd_output_stream stream(ends[1], bytes, calls, nullptr, scripted_write);
     ASSERT_TRUE(stream.holds());
     console::output_file file(stream);
     std::string all;
@@ -367,89 +370,153 @@ TEST(FdOutputStreamDevice, PutOutAtOnceDoesNotWaitOnAFullPipe) {
   ::close(ends[1]);
 }
 
-// --- signals during a write ---
+// --- the signal gate ---
 
-/// Installs `handler` for SIGUSR1 while it lives.
-class handler_for_sigusr1 {
+/// A gate over the test process's own mask, which it puts back when it goes:
+/// the gate's waits and calls set the mask, and blocking leaves the ending
+/// signals blocked.
+class test_gate {
  public:
-  explicit handler_for_sigusr1(void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigaction(SIGUSR1, &action, &before_);
+  explicit test_gate(console::signal_gate::fault_action act) {
+    sigprocmask(SIG_SETMASK, nullptr, &before_);
+    gate_.emplace(before_, act);
   }
-  handler_for_sigusr1(const handler_for_sigusr1&) = delete;
-  handler_for_sigusr1& operator=(const handler_for_sigusr1&) = delete;
-  ~handler_for_sigusr1() { sigaction(SIGUSR1, &before_, nullptr); }
+  test_gate(const test_gate&) = delete;
+  test_gate& operator=(const test_gate&) = delete;
+  ~test_gate() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+  console::signal_gate* get() { return &*gate_; }
+  /// Blocks the ending signals, as the program works.
+  void block() { sigprocmask(SIG_SETMASK, &gate_->working_mask(), nullptr); }
 
  private:
-  struct sigaction before_ {};
+  sigset_t before_{};
+  std::optional<console::signal_gate> gate_;
 };
 
-// What the test's handler saw when it ran.
-struct handler_view {
-  int runs = 0;
-  bool in_device_call = false;
-  std::size_t taken = 0;
-  int noted = 0;
-  // Between the write's return and the raise: whether another signal would
-  // wait for the first, and whether the first itself would act.
-  bool other_waits = false;
-  bool first_waits = false;
+/// A pipe of one page whose reading end the test keeps: the device a held
+/// stream writes in pieces and waits on.
+struct one_page_pipe {
+  int ends[2] = {-1, -1};
+  one_page_pipe() {
+    EXPECT_EQ(::pipe(ends), 0);
+    EXPECT_EQ(::fcntl(ends[1], F_SETPIPE_SZ, 4096), 4096);
+  }
+  one_page_pipe(const one_page_pipe&) = delete;
+  one_page_pipe& operator=(const one_page_pipe&) = delete;
+  ~one_page_pipe() {
+    ::close(ends[0]);
+    ::close(ends[1]);
+  }
+  /// What the pipe holds, read without waiting.
+  std::string drain() const {
+    EXPECT_EQ(::fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+    std::string got;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) {
+      got.append(chunk, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
 };
-handler_view seen;
-console::fd_output_stream* noting = nullptr;
 
-void record_signal(int) {
-  ++seen.runs;
-  seen.in_device_call = noting->in_device_call();
-  seen.taken = device->taken.size();
-  seen.noted = noting->noted_signal();
-  seen.other_waits = noting->note_signal(SIGTERM);
-  seen.first_waits = noting->note_signal(SIGUSR1);
+/// 100 lines of the writer, each in two calls: more than the pipe takes.
+constexpr std::string_view line_start = "    OK: of course, ";
+constexpr std::string_view line_rest = "12 MARCH 2000 is still to come";
+constexpr std::size_t line_size = line_start.size() + line_rest.size() + 1;
+bool ends_at_a_call_end(std::size_t size) {
+  return size % line_size == 0 || size % line_size == line_start.size();
 }
-
-// A signal that finds a write(2) under way is noted, whether the stream
-// holds or makes each call alone, and raised again as soon as the write
-// returns: then its handler sees no write under way, with what the write
-// took counted. Another signal meanwhile leaves the first noted; one that
-// comes between the return and the raise waits for the first too.
-TEST_F(HeldFdOutputStream, SignalDuringAWriteIsRaisedAgainOnceItReturns) {
-  const handler_for_sigusr1 handler(record_signal);
-  for (const bool held : {false, true}) {
-    SCOPED_TRACE(held ? "held" : "each call alone");
-    seen = {};
-    console::fd_output_stream stream =
-        held ? console::fd_output_stream(null_, bytes_room, calls_room, scripted_write)
-             : console::fd_output_stream(null_, scripted_write);
-    noting = &stream;
-    std::vector<bool> noted;
-    device_ = {{}, 0, {}, {}, [&] {
-                 EXPECT_TRUE(stream.in_device_call());
-                 noted.push_back(stream.note_signal(SIGUSR1));
-                 noted.push_back(stream.note_signal(SIGUSR2));
-               }};
-    console::output_file file(stream);
-    file.put(block);
-    EXPECT_FALSE(file.hand_over().has_value());
-    EXPECT_EQ(noted, (std::vector<bool>{true, true}));
-    EXPECT_EQ(seen.runs, 1);
-    EXPECT_FALSE(seen.in_device_call);
-    EXPECT_EQ(seen.taken, block.size());
-    EXPECT_EQ(seen.noted, SIGUSR1);
-    EXPECT_TRUE(seen.other_waits);
-    EXPECT_FALSE(seen.first_waits);
-    noting = nullptr;
+void put_lines(console::output_file& file) {
+  for (int i = 0; i < 100; ++i) {
+    file.put(line_start);
+    file.put_line(line_rest);
   }
 }
 
-// The fault handler's stop, as a sent fault's handler runs it once the
-// write that the fault came in has returned: the file gets exactly the
-// bytes up to that write and, when they end inside a line, one line end.
+// An ending signal pending at a hand-over: what the device takes at once
+// goes out, in whole calls, and then the signal ends the process; nobody
+// reads the pipe meanwhile.
+TEST(SignalGate, EndingSignalPendingAtAHandOverEndsTheProcessAfterWhatTheDeviceTakes) {
+  one_page_pipe pipe;
+  EXPECT_EXIT(
+      {
+        test_gate gate(nullptr);
+        gate.block();
+        std::vector<char> bytes(16 * 1024);
+        std::vector<console::held_call> calls(256);
+        console::fd_output_stream stream(pipe.ends[1], bytes, calls, gate.get());
+        console::output_file file(stream);
+        put_lines(file);
+        std::raise(SIGTERM);
+        static_cast<void>(file.hand_over());
+        std::_Exit(0);
+      },
+      testing::KilledBySignal(SIGTERM), "");
+  const std::string out = pipe.drain();
+  EXPECT_GT(out.size(), 0U) << "nothing was put out before the signal";
+  EXPECT_LE(out.size(), std::size_t{PIPE_BUF});
+  EXPECT_TRUE(ends_at_a_call_end(out.size())) << out.size();
+}
+
+// Just before a write: an ending signal, or a fault another process sent.
+// The write cannot block, as it is no longer than the wait before it
+// promised; at the next wait, on the full pipe that nobody reads, the
+// ending signal ends the process, and the fault is acted on as soon as the
+// write returns.
+ssize_t raise_sigterm_then_write(int fd, const void* data, std::size_t size, int flags) {
+  std::raise(SIGTERM);
+  return console::fd_output_stream::system_write(fd, data, size, flags);
+}
+
+console::signal_gate* noting_gate = nullptr;
+
+ssize_t note_fault_then_write(int fd, const void* data, std::size_t size, int flags) {
+  noting_gate->note_sent_fault(SIGSEGV);
+  return console::fd_output_stream::system_write(fd, data, size, flags);
+}
+
+TEST(SignalGate, SignalJustBeforeAWriteEndsTheProcessWithoutWaitingOnAStalledReader) {
+  one_page_pipe pipe;
+  EXPECT_EXIT(
+      {
+        test_gate gate(nullptr);
+        gate.block();
+        std::vector<char> bytes(16 * 1024);
+        std::vector<console::held_call> calls(256);
+        console::fd_output_stream stream(pipe.ends[1], bytes, calls, gate.get(),
+                                         raise_sigterm_then_write);
+        console::output_file file(stream);
+        put_lines(file);
+        static_cast<void>(file.hand_over());
+        std::_Exit(0);
+      },
+      testing::KilledBySignal(SIGTERM), "");
+  EXPECT_TRUE(ends_at_a_call_end(pipe.drain().size()));
+  EXPECT_EXIT(
+      {
+        test_gate gate([](int signal) noexcept { std::_Exit(signal == SIGSEGV ? 3 : 4); });
+        gate.block();
+        noting_gate = gate.get();
+        std::vector<char> bytes(16 * 1024);
+        std::vector<console::held_call> calls(256);
+        console::fd_output_stream stream(pipe.ends[1], bytes, calls, gate.get(),
+                                         note_fault_then_write);
+        console::output_file file(stream);
+        put_lines(file);
+        static_cast<void>(file.hand_over());
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(3), "");
+}
+
+// The fault's stop, as the gate acts on a sent fault once the write that it
+// came in has returned: the file gets exactly the bytes up to that write
+// and, when they end inside a line, one line end.
 console::output_file* stopping = nullptr;
 std::string stopped_with;
 
-void stop_and_close(int) {
-  EXPECT_FALSE(noting->note_signal(SIGUSR1)) << "the fault's handler acts";
+void stop_and_close(int) noexcept {
   EXPECT_FALSE(stopping->stop_at_last_complete_call().has_value());
   EXPECT_FALSE(stopping->close().has_value());
   stopped_with = device->taken;
@@ -457,7 +524,6 @@ void stop_and_close(int) {
 }
 
 TEST_F(HeldFdOutputStream, SentFaultNotedDuringAWriteEndsTheLineAsTheDeviceTookIt) {
-  const handler_for_sigusr1 handler(stop_and_close);
   // The requests of a short dialogue; the held stream hands over after
   // each, as it would before a read.
   const std::vector<std::function<void(console::output_file&)>> requests = {
@@ -477,7 +543,7 @@ TEST_F(HeldFdOutputStream, SentFaultNotedDuringAWriteEndsTheLineAsTheDeviceTookI
     bool held;
     bool hand_over_each;
     // What the device takes of the write the fault comes in: all, or part
-    // and then, from the handler's put-out, the rest.
+    // and then, from the stop's put-out, the rest.
     long takes;
   };
   constexpr long all = std::numeric_limits<long>::max();
@@ -492,11 +558,12 @@ TEST_F(HeldFdOutputStream, SentFaultNotedDuringAWriteEndsTheLineAsTheDeviceTookI
     SCOPED_TRACE(r.what);
     // Runs the requests; with `fault_at`, the fault comes in that write.
     const auto run = [&](std::size_t fault_at) {
+      test_gate gate(stop_and_close);
       console::fd_output_stream stream =
-          r.held ? console::fd_output_stream(null_, bytes_room, calls_room, scripted_write)
-                 : console::fd_output_stream(null_, scripted_write);
+          r.held
+              ? console::fd_output_stream(null_, bytes_room, calls_room, gate.get(), scripted_write)
+              : console::fd_output_stream(null_, gate.get(), scripted_write);
       console::output_file file(stream);
-      noting = &stream;
       stopping = fault_at == 0 ? nullptr : &file;
       stopped_with.clear();
       device_ = {{}, 0, {}, {}, {}};
@@ -506,10 +573,12 @@ TEST_F(HeldFdOutputStream, SentFaultNotedDuringAWriteEndsTheLineAsTheDeviceTookI
       }
       device_.during = [&] {
         if (device_.calls == fault_at) {
-          EXPECT_TRUE(stream.note_signal(SIGUSR1));
+          EXPECT_TRUE(stream.in_device_call());
+          EXPECT_TRUE(gate.get()->note_sent_fault(SIGSEGV));
+          EXPECT_FALSE(gate.get()->note_sent_fault(SIGBUS)) << "a second fault is real";
         }
       };
-      // Until the handler has run, once the fault comes.
+      // Until the gate has acted, once the fault comes.
       const auto going_on = [&] { return fault_at == 0 || stopping == &file; };
       for (const auto& request : requests) {
         if (!going_on()) break;
@@ -522,7 +591,6 @@ TEST_F(HeldFdOutputStream, SentFaultNotedDuringAWriteEndsTheLineAsTheDeviceTookI
         EXPECT_FALSE(file.hand_over().has_value());
       }
       stopping = nullptr;
-      noting = nullptr;
     };
     run(0);
     const std::string whole = device_.taken;
@@ -539,38 +607,38 @@ TEST_F(HeldFdOutputStream, SentFaultNotedDuringAWriteEndsTheLineAsTheDeviceTookI
 }
 
 // The stop after a write that the device took in part, with no room for
-// the rest at once (a full pipe): the line of that call is unfinished, and
-// the column has moved by what the device took.
+// the rest at once (the pipe filled meanwhile): the line of that call is
+// unfinished, and the column has moved by what the device took.
 struct counters_seen {
   std::int32_t col = 0;
   std::int32_t line = 0;
 };
 counters_seen at_stop;
 
-void stop_and_look(int) {
-  EXPECT_FALSE(noting->note_signal(SIGUSR1)) << "the fault's handler acts";
+void stop_and_look(int) noexcept {
   EXPECT_FALSE(stopping->stop_at_last_complete_call().has_value());
   at_stop = {stopping->col(), stopping->line()};
   stopped_with = device->taken;
 }
 
 TEST(FdOutputStreamDevice, StopAfterACallTakenInPartLeavesItsLineUnfinished) {
-  const handler_for_sigusr1 handler(stop_and_look);
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
-  ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
-  const std::string piece(4096, 'f');
-  while (::write(ends[1], piece.data(), piece.size()) > 0) {
-  }
+  test_gate gate(stop_and_look);
   std::vector<char> bytes(1024);
   std::vector<console::held_call> calls(16);
-  console::fd_output_stream stream(ends[1], bytes, calls, scripted_write);
+  console::fd_output_stream stream(ends[1], bytes, calls, gate.get(), scripted_write);
   scripted_device part{{5}, 0, {}, {}, [&] {
-                         if (device->calls == 1) stream.note_signal(SIGUSR1);
+                         if (device->calls != 1) return;
+                         // The pipe fills as the device takes part of the call.
+                         ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+                         const std::string piece(4096, 'f');
+                         while (::write(ends[1], piece.data(), piece.size()) > 0) {
+                         }
+                         gate.get()->note_sent_fault(SIGSEGV);
                        }};
   device = &part;
   console::output_file file(stream);
-  noting = &stream;
   stopping = &file;
   file.put_line("xy");
   file.put("abcdefgh");
@@ -579,7 +647,6 @@ TEST(FdOutputStreamDevice, StopAfterACallTakenInPartLeavesItsLineUnfinished) {
   EXPECT_EQ(at_stop.col, 3);
   EXPECT_EQ(at_stop.line, 2);
   stopping = nullptr;
-  noting = nullptr;
   device = nullptr;
   ::close(ends[0]);
   ::close(ends[1]);
@@ -592,7 +659,7 @@ TEST(FdOutputStreamDevice, StopAfterACallTakenInPartLeavesItsLineUnfinished) {
 TEST_F(HeldFdOutputStream, RealFaultDuringAWriteLetsNothingMoreOut) {
   for (const bool during : {false, true}) {
     SCOPED_TRACE(during ? "during the write" : "at rest");
-    console::fd_output_stream stream(null_, bytes_room, calls_room, scripted_write);
+    console::fd_output_stream stream(null_, bytes_room, calls_room, nullptr, scripted_write);
     console::output_file file(stream);
     device_ = {};
     if (during) {

@@ -18,15 +18,24 @@ bool names_regular_file(int fd) noexcept {
 
 }  // namespace
 
-fd_input_stream::fd_input_stream(int fd, device_read call) noexcept
-    : fd_(fd), call_(call), regular_(names_regular_file(fd)) {
+fd_input_stream::fd_input_stream(int fd, signal_gate* gate, device_read call) noexcept
+    : fd_(fd), gate_(gate), call_(call), regular_(names_regular_file(fd)) {
   hand_out_from(0);
 }
 
-void fd_input_stream::wait_for_input() const noexcept {
-  pollfd ready{fd_, POLLIN, 0};
-  while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+ssize_t fd_input_stream::read_once() noexcept {
+  const auto read = [this] { return call_(fd_, buffer_.data(), buffer_.size()); };
+  if (gate_ == nullptr) return read();
+  if (regular_) {
+    gate_->let_pending_in();
+    return read();
   }
+  if (!gate_->wait(fd_, POLLIN)) return gate_->let_in_around(read);
+  // A signal that came as the input did: the wait let it in only if the
+  // input came no sooner, and a signal that dumps core the kernel delivers
+  // only as the wait returns, so it ends the process now.
+  gate_->let_pending_in();
+  return read();
 }
 
 int fd_input_stream::refill() noexcept {
@@ -40,14 +49,24 @@ int fd_input_stream::refill() noexcept {
   }
   ssize_t got;
   for (;;) {
-    got = call_(fd_, buffer_.data(), buffer_.size());
+    got = read_once();
+    const int error = errno;
+    if (gate_ != nullptr) gate_->act_on_noted_fault();
     if (got >= 0) break;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+    if (error == EINTR) continue;
+    if (error != EAGAIN && error != EWOULDBLOCK) {
+      read_error_ = error;
       filled_ = 0;
       return read_failure;
     }
-    wait_for_input();
+    // A descriptor left non-blocking: wait for input, as a blocking one
+    // would.
+    if (gate_ != nullptr) {
+      static_cast<void>(gate_->wait(fd_, POLLIN));
+    } else {
+      pollfd ready{fd_, POLLIN, 0};
+      static_cast<void>(::poll(&ready, 1, -1));
+    }
   }
   filled_ = static_cast<std::size_t>(got);
   if (got == 0) {

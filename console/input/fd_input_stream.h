@@ -2,14 +2,13 @@
 // handed out in runs, with a slot of its own for one pushed-back character.
 // This is the one place in the program that calls read(2).
 //
-// A read(2) may wait, so before each one the stream runs the step it is given
-// (`before_read`): the frame hands over standard output there, so that
-// everything written is on the device while the program waits. When that step
-// is refused, the stream does not read; its read fails with that refusal.
-// (console/output/held_output.md tells what the signal handlers find of
-// standard output between these hand-overs.)
-// An interrupted read(2) is made again, and a descriptor left non-blocking
-// makes the stream wait in poll(2) until there is input.
+// Before each read(2) the stream runs the step it is given (`before_read`):
+// the frame hands over standard output there, so that everything written is
+// on the device while the program waits; when that step is refused, the
+// read fails with that refusal and is not made. A read that can wait waits
+// in the signal gate's ppoll(2), where the ending signals come in; a read
+// of a regular file never waits, and an ending signal pending then is let
+// in first (held_output.md, "The waits").
 //
 // A carriage return directly followed by a line feed is delivered as the line
 // feed alone, as a text-mode stream delivers a line end; a lone carriage
@@ -32,6 +31,7 @@
 
 #include "console/failure.h"
 #include "console/input/input_stream.h"
+#include "console/signal_gate.h"
 
 namespace console {
 
@@ -48,12 +48,14 @@ class fd_input_stream final : public input_stream {
     void* context = nullptr;
   };
 
-  /// Takes the regular-file flag from fstat of `fd`, once.
-  explicit fd_input_stream(int fd, device_read call = ::read) noexcept;
+  /// Takes the regular-file flag from fstat of `fd`, once; waits at `gate`
+  /// where there is one.
+  explicit fd_input_stream(int fd, signal_gate* gate = nullptr, device_read call = ::read) noexcept;
 
   void set_before_read(before_read step) noexcept { before_read_ = step; }
 
   bool is_regular_file() const noexcept override { return regular_; }
+  int read_error() const noexcept override { return read_error_; }
 
  private:
   static constexpr int nothing = -3;
@@ -68,12 +70,14 @@ class fd_input_stream final : public input_stream {
   void hand_out_from(std::size_t at) noexcept;
   const unsigned char* pushed_end() const noexcept { return &pushed_ + 1; }
 
-  /// Waits in poll(2) until the descriptor has input or an error.
-  void wait_for_input() const noexcept;
+  /// One read(2) into the whole buffer, after the wait where it can wait.
+  ssize_t read_once() noexcept;
 
   int fd_;
+  signal_gate* gate_;
   device_read call_;
   bool regular_;
+  int read_error_ = 0;
   before_read before_read_;
   bool ended_ = false;
   // The device's read failure met while looking past a carriage return: the

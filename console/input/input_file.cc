@@ -1,11 +1,13 @@
 #include "console/input/input_file.h"
 
 #include <cstddef>
+#include <string_view>
 
 #include "console/character_classes.h"
 #include "console/failure.h"
 #include "console/input/field_buffer.h"
 #include "console/letter_case.h"
+#include "console/system_reason.h"
 
 namespace console {
 
@@ -24,7 +26,11 @@ void input_file::refuse_use() const {
 
 void input_file::refuse_read() const {
   if (const auto& refused = stream_.refused_before_read()) throw *refused;
-  throw device_error("standard input cannot be read");
+  constexpr std::string_view refusal = "standard input cannot be read";
+  if (const int error = stream_.read_error()) {
+    throw device_error(refusal, system_reason(error).text());
+  }
+  throw device_error(refusal);
 }
 
 void input_file::refuse_push_back() {

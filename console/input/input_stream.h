@@ -79,6 +79,9 @@ class input_stream {
   void take(std::size_t n) noexcept { next_ += n; }
 
   virtual bool is_regular_file() const noexcept = 0;
+  /// The system's error number of the last read failure of the device, 0
+  /// when it gave none.
+  virtual int read_error() const noexcept { return 0; }
 
   /// The refusal of what had to be done before the stream could wait on its
   /// device, once that has been refused, and then no read was made. It is

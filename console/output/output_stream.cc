@@ -52,7 +52,8 @@ class calls_out {
 
 }  // namespace
 
-output_stream::output_stream(std::span<char> bytes, std::span<held_call> calls) noexcept
+output_stream::output_stream(std::span<char> bytes, std::span<held_call> calls,
+                             signal_gate* gate) noexcept
     : held_bytes_(bytes.empty() || calls.empty() ? std::span<char>(no_bytes_, 0) : bytes),
       held_calls_(bytes.empty() || calls.empty() ? std::span<held_call>(own_call_) : calls),
       next_byte_(held_bytes_.data()),
@@ -63,7 +64,8 @@ output_stream::output_stream(std::span<char> bytes, std::span<held_call> calls) 
       // The first call counts the room.
       room_end_(next_byte_),
       next_record_(held_calls_.data()),
-      run_(held_bytes_.data()) {}
+      run_(held_bytes_.data()),
+      gate_(gate) {}
 
 void output_stream::glance_from(char* from, std::ptrdiff_t bytes_left,
                                 std::ptrdiff_t records_left) noexcept {
@@ -120,15 +122,18 @@ output_stream::put_out output_stream::put_out_held(bool at_once) noexcept {
     return out.got_to(sent_, true);
   }
   // Pieces of whole calls, each as long as the device takes whole (and, at
-  // once, as long as it takes now).
+  // once, as long as it takes now); one call a piece on a device that keeps
+  // each write a message of its own.
+  const std::size_t piece = one_call_a_write() ? 0 : largest;
   while (!out.all()) {
-    const std::size_t room = at_once ? std::min(room_at_once(), largest) : largest;
-    std::size_t upto = out.piece_end(sent_, room);
+    const std::size_t now = at_once ? room_at_once() : unbounded;
+    std::size_t upto = out.piece_end(sent_, std::min(now, piece));
     if (upto == out.bytes()) {
       // A call longer than any piece goes in a write of its own, as it
-      // would if it were made alone; never at once.
-      if (at_once) break;
+      // would if it were made alone; at once only where the device takes
+      // the whole of its rest now.
       upto = out.next_end();
+      if (now < upto - sent_) break;
     }
     const delivery got = deliver(run_ + sent_, upto - sent_, sent_, at_once);
     out.pass(sent_);
@@ -138,6 +143,14 @@ output_stream::put_out output_stream::put_out_held(bool at_once) noexcept {
 }
 
 std::optional<std::size_t> output_stream::hand_over(const output_counters& left) noexcept {
+  // Past a fault's put-out the fault decides how the run ends.
+  if (gate_ != nullptr && !at_once_) {
+    if (gate_->ending_signal_pending()) {
+      static_cast<void>(put_out_held(true));
+      gate_->let_pending_in();
+    }
+    gate_->act_on_noted_fault();
+  }
   const put_out out = put_out_held(at_once_);
   if (out.refused) return out.calls;
   drop(left);

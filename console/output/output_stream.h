@@ -1,30 +1,15 @@
-// The stream beneath the console writer. The writer makes its output as a
-// fixed pattern of write calls (output_file.h), and tags each call it hands
-// the stream with what the call is (call_tags.h): the stream keeps the tag
-// and gives it back, and only the writer reads it.
+// Held output: the buffer beneath the console writer. The writer makes its
+// output as a fixed pattern of write calls (output_file.h), each tagged with
+// what it is (call_tags.h). A stream either puts each call on the device as
+// it is made, or holds the calls, with their lengths and tags, and flushes
+// them together when the writer hands them over: before every wait, when a
+// call does not fit, and at the close. A refusal is reported as the call the
+// device did not take, with the counters at it and nothing after it out.
 //
-// A stream either puts each call on the device as it is made, or holds the
-// calls' bytes, with their lengths and tags, in storage it is given, and
-// hands them to the device together when the writer tells it to: before the
-// program waits, when a call does not fit, and at the close. Nobody can tell
-// the two apart as long as the program hands over before every wait, before
-// it writes to standard error and before it ends: the bytes on the device at
-// those moments are the same, and a refusal is reported as the call the
-// device did not take, with nothing after it reaching the device. A call too
-// long for the storage goes to the device alone, after what is held. Where
-// the device may stop taking bytes at any moment (a pipe or a socket), the
-// held bytes go in pieces that each end where a call ends.
-//
-// The stream also keeps the writer's counters as they were before the first
-// call it holds, so that the writer can work out, from the calls and their
-// tags, the counters at any of them: at a refused call, and after the last
-// complete one, where a fault closes an unfinished line.
-//
-// The signal handlers use the stream too, at any point of its work:
-// held_output.md, beside this file, lists the stream's states, the fields a
-// handler reads, the order in which a call is published and every point
-// where a signal can arrive, and every function a handler reaches; each of
-// those here says "Async-signal-safe." where it is declared.
+// The fault handler reads the stream at any point of its work:
+// held_output.md, beside this file, lists its states, what the handler
+// reads, every point where a fault can arrive and every function the
+// handler reaches (each says "Async-signal-safe." where it is declared).
 #pragma once
 
 #include <atomic>
@@ -34,6 +19,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+
+#include "console/signal_gate.h"
 
 namespace console {
 
@@ -149,8 +136,11 @@ class output_stream {
 
   /// Puts what the stream holds on the device, and drops it; `left` are the
   /// writer's counters after it. When the device refused a call: its index
-  /// among the held calls, which stay held, as records, until `drop`.
-  /// Async-signal-safe.
+  /// among the held calls, which stay held, as records, until `drop`. First,
+  /// unless a fault's put-out came before, the signal gate's checks: with an
+  /// ending signal pending, what the device takes at once goes out and the
+  /// signal is let in; a noted fault is acted on. Async-signal-safe past a
+  /// fault's put-out.
   std::optional<std::size_t> hand_over(const output_counters& left) noexcept;
 
   /// Forgets every held call; `left` are the writer's counters now, and so
@@ -189,11 +179,22 @@ class output_stream {
   /// Whether a call to the device is under way, so that nobody can know how
   /// far the device got. Async-signal-safe.
   virtual bool in_device_call() const noexcept { return false; }
+  /// The system's error number of the last refusal, 0 when the device gave
+  /// none (a call that took nothing). Async-signal-safe.
+  virtual int refusal_error() const noexcept { return 0; }
 
  protected:
   /// A stream that holds its calls in `bytes` and `calls`; with empty
-  /// storage each call goes to the device as it is made. Async-signal-safe.
-  output_stream(std::span<char> bytes, std::span<held_call> calls) noexcept;
+  /// storage each call goes to the device as it is made. `gate`, where the
+  /// process has one, is checked at each hand-over. Async-signal-safe.
+  output_stream(std::span<char> bytes, std::span<held_call> calls,
+                signal_gate* gate = nullptr) noexcept;
+
+  /// The gate that the device's waits let the ending signals in at, or null.
+  signal_gate* gate() const noexcept { return gate_; }
+  /// Whether a fault's put-out has come: from then on nothing waits.
+  /// Async-signal-safe.
+  bool past_put_out() const noexcept { return at_once_; }
 
  private:
   /// Offers the device `size` bytes, adding to `taken` what each of its calls
@@ -209,6 +210,11 @@ class output_stream {
   /// piece short enough that the device takes it whole or not at all, so
   /// that what it has taken always ends where a call ends. Async-signal-safe.
   virtual std::size_t largest_piece() const noexcept { return unbounded; }
+  /// Whether the device, as it is now, keeps each write a message of its
+  /// own, so that each held call goes in a write of its own. Asked once a
+  /// put-out: a parent may switch a pipe to packet mode as the program runs.
+  /// Async-signal-safe.
+  virtual bool one_call_a_write() noexcept { return false; }
 
   /// Offers the held calls to the device, waiting for it or not.
   /// Async-signal-safe.
@@ -254,6 +260,7 @@ class output_stream {
   std::size_t sent_ = 0;
   bool at_once_ = false;
   bool silent_ = false;
+  signal_gate* gate_;
 };
 
 }  // namespace console

@@ -111,11 +111,12 @@ TEST_P(refused_answer, ends_with_the_device_error_report) {
 INSTANTIATE_TEST_SUITE_P(
     options, refused_answer,
     testing::Values(refused_row{"help_to_a_full_device", "--help", output_mode::path,
-                                "standard output refused the usage text"},
+                                "standard output refused the usage text: No space left on device"},
                     refused_row{"help_to_a_closed_descriptor", "--help", output_mode::closed,
-                                "standard output refused the usage text"},
-                    refused_row{"version_to_a_full_device", "--version", output_mode::path,
-                                "standard output refused the version text"}),
+                                "standard output refused the usage text: Bad file descriptor"},
+                    refused_row{
+                        "version_to_a_full_device", "--version", output_mode::path,
+                        "standard output refused the version text: No space left on device"}),
     [](const testing::TestParamInfo<refused_row>& info) { return std::string(info.param.name); });
 
 // Every other argument list, on a whole dialogue and on one that the end of

@@ -50,7 +50,7 @@ std::optional<traced_run> trace_a_run(output_mode device) {
   scratch_file log;
   scratch_file file;
   child_setup setup;
-  setup.launcher = traced(log.path(), "read,write");
+  setup.launcher = traced(log.path(), "read,write,sendto");
   child_process child(input_mode::pipe, input, device,
                       device == output_mode::path ? file.path() : std::string(), setup);
   const outcome got = child.finish();
@@ -141,9 +141,11 @@ TEST_P(fault_on_device, after_the_kth_write_leaves_those_writes_and_one_line_end
   // All at once: a traced run takes a while to start.
   std::vector<scratch_file> files(run.output_writes.size());
   std::vector<std::unique_ptr<child_process>> children;
+  // A socket is written with send(2).
+  const std::string write_call = GetParam() == output_mode::seqpacket_socket ? "sendto" : "write";
   for (std::size_t k = 1; k <= run.output_writes.size(); ++k) {
     children.push_back(
-        start_with_fault("write", run.writes_before_output + k, GetParam(), files[k - 1]));
+        start_with_fault(write_call, run.writes_before_output + k, GetParam(), files[k - 1]));
   }
   std::size_t through = 0;
   for (std::size_t k = 1; k <= run.output_writes.size(); ++k) {

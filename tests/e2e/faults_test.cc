@@ -142,14 +142,16 @@ TEST(refused_output, report_past_the_file_size_limit_is_lost_and_the_status_stay
 
 TEST(refused_input, directory_ends_with_the_device_error) {
   const outcome got = run("", input_mode::directory);
-  expect_failure_end(got, up_to_first_prompt() + std::string(line_end_at_close),
-                     report("CONSOLE.DEVICE_ERROR", "standard input cannot be read"));
+  expect_failure_end(
+      got, up_to_first_prompt() + std::string(line_end_at_close),
+      report("CONSOLE.DEVICE_ERROR", "standard input cannot be read: Is a directory"));
 }
 
 TEST(refused_input, closed_descriptor_ends_with_the_device_error) {
   const outcome got = run("", input_mode::closed);
-  expect_failure_end(got, up_to_first_prompt() + std::string(line_end_at_close),
-                     report("CONSOLE.DEVICE_ERROR", "standard input cannot be read"));
+  expect_failure_end(
+      got, up_to_first_prompt() + std::string(line_end_at_close),
+      report("CONSOLE.DEVICE_ERROR", "standard input cannot be read: Bad file descriptor"));
 }
 
 // Signals that arrive while the program waits in its read at the prompt.

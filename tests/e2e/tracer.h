@@ -64,7 +64,8 @@ inline const tracer& strace() {
   return found;
 }
 
-/// One call in a log written with `-e raw=read,write`: its name, the
+/// One call in a log written with `-e raw=read,write` (and sendto, which a
+/// socket is written with): its name, "write" for sendto too, the
 /// descriptor and the size asked for.
 struct traced_call {
   std::string name;
@@ -77,7 +78,7 @@ inline std::vector<traced_call> traced_calls(const std::string& log) {
   std::vector<traced_call> calls;
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
-    for (const char* name : {"read", "write"}) {
+    for (const char* name : {"read", "write", "sendto"}) {
       unsigned fd = 0;
       unsigned long long address = 0;
       unsigned long long size = 0;
@@ -85,7 +86,8 @@ inline std::vector<traced_call> traced_calls(const std::string& log) {
       const std::string format = std::string(name) + "(%x, %llx, %llx)";
       if (line.rfind(std::string(name) + "(", 0) == 0 &&
           std::sscanf(line.c_str(), format.c_str(), &fd, &address, &size) == 3) {
-        calls.push_back({name, static_cast<int>(fd), static_cast<std::size_t>(size)});
+        calls.push_back({std::string(name) == "sendto" ? "write" : name, static_cast<int>(fd),
+                         static_cast<std::size_t>(size)});
       }
     }
   }

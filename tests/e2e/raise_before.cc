@@ -1,0 +1,107 @@
+// A library that the end-to-end tests preload into the program: it sends the
+// program a signal of its own at a chosen system call, just before the call
+// is made, so that a test can stop the program at exactly that point. The
+// variable MORVANTE_TEST_RAISE says what and when, as "SIGNAL HOW WHEN":
+// SIGNAL a number; HOW "kill" (SI_USER), "tkill" (SI_TKILL) or "queue"
+// (SI_QUEUE); WHEN "write FD N", before the N-th write(2) or send(2) to
+// descriptor FD, or "sigpending-after TEXT", before the first sigpending(2)
+// after a write to standard output that holds TEXT (TEXT to the end of the
+// variable). Once sent, it sends nothing more.
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+struct plan {
+  int signal = 0;
+  int how = 0;  // 0 kill, 1 tkill, 2 queue
+  bool on_write = false;
+  int fd = -1;
+  long nth = 0;
+  const char* after_text = nullptr;
+};
+
+plan read_plan() {
+  plan p;
+  const char* text = std::getenv("MORVANTE_TEST_RAISE");
+  if (text == nullptr) return p;
+  char* rest = nullptr;
+  p.signal = static_cast<int>(std::strtol(text, &rest, 10));
+  while (*rest == ' ') ++rest;
+  const std::string_view words(rest);
+  if (words.starts_with("tkill")) p.how = 1;
+  if (words.starts_with("queue")) p.how = 2;
+  rest = std::strchr(rest, ' ');
+  if (rest == nullptr) return {};
+  ++rest;
+  if (std::strncmp(rest, "write ", 6) == 0) {
+    p.on_write = true;
+    p.fd = static_cast<int>(std::strtol(rest + 6, &rest, 10));
+    p.nth = std::strtol(rest, nullptr, 10);
+  } else if (std::strncmp(rest, "sigpending-after ", 17) == 0) {
+    p.after_text = rest + 17;
+  } else {
+    return {};
+  }
+  return p;
+}
+
+plan the_plan = read_plan();
+long writes_seen = 0;
+bool text_seen = false;
+bool sent = false;
+
+void send_now() {
+  sent = true;
+  switch (the_plan.how) {
+    case 1: ::syscall(SYS_tgkill, ::getpid(), ::gettid(), the_plan.signal); break;
+    case 2: ::sigqueue(::getpid(), the_plan.signal, sigval{0}); break;
+    default: ::kill(::getpid(), the_plan.signal);
+  }
+}
+
+void before_write(int fd, const void* data, std::size_t size) {
+  if (sent || the_plan.signal == 0) return;
+  if (the_plan.on_write && fd == the_plan.fd && ++writes_seen == the_plan.nth) send_now();
+  if (the_plan.after_text != nullptr && fd == STDOUT_FILENO &&
+      std::string_view(static_cast<const char*>(data), size).find(the_plan.after_text) !=
+          std::string_view::npos) {
+    text_seen = true;
+  }
+}
+
+template <class Function>
+Function next(const char* name) {
+  return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void* data, std::size_t size) {
+  static const auto real = next<ssize_t (*)(int, const void*, std::size_t)>("write");
+  before_write(fd, data, size);
+  return real(fd, data, size);
+}
+
+ssize_t send(int fd, const void* data, std::size_t size, int flags) {
+  static const auto real = next<ssize_t (*)(int, const void*, std::size_t, int)>("send");
+  before_write(fd, data, size);
+  return real(fd, data, size, flags);
+}
+
+int sigpending(sigset_t* set) {
+  static const auto real = next<int (*)(sigset_t*)>("sigpending");
+  if (!sent && text_seen) send_now();
+  return real(set);
+}
+
+}  // extern "C"
