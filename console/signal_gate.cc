@@ -37,6 +37,8 @@ bool signal_gate::wait(int fd, short events) noexcept {
 }
 
 bool signal_gate::ending_signal_pending() const noexcept {
+  // A fault being acted on decides how the run ends.
+  if (noted_ < 0) return false;
   sigset_t pending;
   if (sigpending(&pending) != 0) return false;
   bool any = false;

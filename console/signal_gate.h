@@ -73,10 +73,12 @@ class signal_gate {
     return got;
   }
 
-  /// Whether an ending signal that the parent did not block is pending.
+  /// Whether an ending signal that the parent did not block is pending;
+  /// never once a fault is acted on, which decides how the run ends.
+  /// Async-signal-safe.
   bool ending_signal_pending() const noexcept;
   /// Lets the pending ending signals in, if there are any: the process ends
-  /// by the first.
+  /// by the first. Async-signal-safe.
   void let_pending_in() const noexcept;
 
   /// For the fault handler: notes a fault that another process sent, to be

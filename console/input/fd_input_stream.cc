@@ -26,14 +26,13 @@ fd_input_stream::fd_input_stream(int fd, signal_gate* gate, device_read call) no
 ssize_t fd_input_stream::read_once() noexcept {
   const auto read = [this] { return call_(fd_, buffer_.data(), buffer_.size()); };
   if (gate_ == nullptr) return read();
-  if (regular_) {
-    gate_->let_pending_in();
-    return read();
-  }
-  if (!gate_->wait(fd_, POLLIN)) return gate_->let_in_around(read);
-  // A signal that came as the input did: the wait let it in only if the
-  // input came no sooner, and a signal that dumps core the kernel delivers
-  // only as the wait returns, so it ends the process now.
+  if (!regular_ && !gate_->wait(fd_, POLLIN)) return gate_->let_in_around(read);
+  // A read of a regular file never waits: an ending signal that came while
+  // the program worked is let in here. After a wait, one that came as the
+  // input did: the wait let it in only if the input came no sooner, and the
+  // kernel delivers a signal that dumps core only as the wait returns. A
+  // fault noted first decides.
+  gate_->act_on_noted_fault();
   gate_->let_pending_in();
   return read();
 }

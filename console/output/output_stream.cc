@@ -143,13 +143,13 @@ output_stream::put_out output_stream::put_out_held(bool at_once) noexcept {
 }
 
 std::optional<std::size_t> output_stream::hand_over(const output_counters& left) noexcept {
-  // Past a fault's put-out the fault decides how the run ends.
-  if (gate_ != nullptr && !at_once_) {
+  // A fault noted first decides how the run ends.
+  if (gate_ != nullptr) {
+    gate_->act_on_noted_fault();
     if (gate_->ending_signal_pending()) {
       static_cast<void>(put_out_held(true));
       gate_->let_pending_in();
     }
-    gate_->act_on_noted_fault();
   }
   const put_out out = put_out_held(at_once_);
   if (out.refused) return out.calls;

@@ -1,18 +1,24 @@
-// A library that the end-to-end tests preload into the program: it sends the
-// program a signal of its own at a chosen system call, just before the call
-// is made, so that a test can stop the program at exactly that point. The
-// variable MORVANTE_TEST_RAISE says what and when, as "SIGNAL HOW WHEN":
+// A library that the end-to-end tests preload into the program to steer its
+// system calls. It sends the program a signal of its own at a chosen call,
+// just before the call is made, so that a test can stop the program at
+// exactly that point; and it refuses the waits, as a seccomp filter or a
+// kernel without them would. MORVANTE_TEST_REFUSE names the waits refused
+// with ENOMEM: "ppoll", or "ppoll poll". MORVANTE_TEST_RAISE says what to
+// send and when, as "SIGNAL HOW WHEN":
 // SIGNAL a number; HOW "kill" (SI_USER), "tkill" (SI_TKILL) or "queue"
 // (SI_QUEUE); WHEN "write FD N", before the N-th write(2) or send(2) to
 // descriptor FD, or "sigpending-after TEXT", before the first sigpending(2)
 // after a write to standard output that holds TEXT (TEXT to the end of the
 // variable). Once sent, it sends nothing more.
 #include <dlfcn.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -54,6 +60,18 @@ plan read_plan() {
 }
 
 plan the_plan = read_plan();
+
+bool refused(const char* wait) {
+  const char* names = std::getenv("MORVANTE_TEST_REFUSE");
+  if (names == nullptr) return false;
+  const std::string_view list(names);
+  for (std::size_t at = 0; at <= list.size();) {
+    const std::size_t end = std::min(list.find(' ', at), list.size());
+    if (list.substr(at, end - at) == wait) return true;
+    at = end + 1;
+  }
+  return false;
+}
 long writes_seen = 0;
 bool text_seen = false;
 bool sent = false;
@@ -96,6 +114,26 @@ ssize_t send(int fd, const void* data, std::size_t size, int flags) {
   static const auto real = next<ssize_t (*)(int, const void*, std::size_t, int)>("send");
   before_write(fd, data, size);
   return real(fd, data, size, flags);
+}
+
+int ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
+  static const auto real =
+      next<int (*)(pollfd*, nfds_t, const timespec*, const sigset_t*)>("ppoll");
+  if (refused("ppoll")) {
+    errno = ENOMEM;
+    return -1;
+  }
+  return real(fds, count, timeout, mask);
+}
+
+int poll(pollfd* fds, nfds_t count, int timeout) {
+  static const auto real = next<int (*)(pollfd*, nfds_t, int)>("poll");
+  // A look that does not wait is left alone: only the waits are refused.
+  if (timeout != 0 && refused("poll")) {
+    errno = ENOMEM;
+    return -1;
+  }
+  return real(fds, count, timeout);
 }
 
 int sigpending(sigset_t* set) {
