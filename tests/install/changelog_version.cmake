@@ -6,9 +6,8 @@
 #   cmake -DMODULES=<the clone's cmake/> -P changelog_version.cmake
 cmake_minimum_required(VERSION 3.25)
 
-if(NOT DEFINED MODULES)
-  message(FATAL_ERROR "changelog_version.cmake needs -DMODULES=...")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/needs.cmake")
+morvante_needs(MODULES)
 list(APPEND CMAKE_MODULE_PATH "${MODULES}")
 include(changelog_version)
 

@@ -18,11 +18,8 @@
 #         -P installed_program.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(name BUILD_DIR PREFIX TRANSCRIPTS VERSION)
-  if(NOT DEFINED ${name})
-    message(FATAL_ERROR "installed_program.cmake needs -D${name}=...")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/needs.cmake")
+morvante_needs(BUILD_DIR PREFIX TRANSCRIPTS VERSION)
 
 set(manifest "${BUILD_DIR}/install_manifest.txt")
 set(users_manifest "${PREFIX}.users_manifest.txt")

@@ -10,11 +10,8 @@
 #         -DSETTINGS=<initial cache> -DOUT=<empty folder> [-DCONFIG=<config>] -P same_install.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(name SOURCE_DIR BUILD_DIR GENERATOR SETTINGS OUT)
-  if(NOT DEFINED ${name})
-    message(FATAL_ERROR "same_install.cmake needs -D${name}=...")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/needs.cmake")
+morvante_needs(SOURCE_DIR BUILD_DIR GENERATOR SETTINGS OUT)
 
 set(build_config "")
 if(CONFIG)

@@ -9,11 +9,8 @@
 #         -DCXX=<compiler> -DOUT=<empty folder> -P whole_version.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(name SOURCE_DIR BUILD_DIR GENERATOR CXX OUT)
-  if(NOT DEFINED ${name})
-    message(FATAL_ERROR "whole_version.cmake needs -D${name}=...")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/needs.cmake")
+morvante_needs(SOURCE_DIR BUILD_DIR GENERATOR CXX OUT)
 include("${CMAKE_CURRENT_LIST_DIR}/copy_clone.cmake")
 
 set(version "1:1.0.1~rc1-1")
