@@ -34,11 +34,10 @@ const unsigned char* capitals_of(std::string_view word) noexcept {
 
 /// Whether `word` in `capitals` is `name`, which is as long: compared as it
 /// goes, with no copy of it.
-/// Performance-critical: measure with bench/run.sh before you change it.
 bool equal_to_name(std::string_view word, const unsigned char* capitals,
                    const char* name) noexcept {
-  // Counted from the word's length up to its end at 0, so that the count's
-  // step is the loop's test.
+  // Counted from the word's length up to its end at 0: bench/README.md,
+  // "Loops that count up to 0".
   const char* word_end = word.data() + word.size();
   const char* name_end = name + word.size();
   for (auto i = -static_cast<std::ptrdiff_t>(word.size()); i != 0; ++i) {
@@ -52,7 +51,6 @@ bool equal_to_name(std::string_view word, const unsigned char* capitals,
 
 }  // namespace
 
-// Performance-critical: measure with bench/run.sh before you change it.
 field_result<std::int32_t> value_enumeration_8(std::string_view names,
                                                std::span<const std::uint8_t> starts,
                                                std::span<const std::uint8_t> groups,

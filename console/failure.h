@@ -88,7 +88,6 @@ using range_failure = failure_kind<"FRAME.RANGE_FAILURE">;
 
 using end_error = failure_kind<"CONSOLE.END_ERROR">;
 using device_error = failure_kind<"CONSOLE.DEVICE_ERROR">;
-using layout_error = failure_kind<"CONSOLE.LAYOUT_ERROR">;
 using status_error = failure_kind<"CONSOLE.STATUS_ERROR">;
 using mode_error = failure_kind<"CONSOLE.MODE_ERROR">;
 

@@ -5,13 +5,14 @@
 // - the name lookup compares a word in capitals that take in the Latin-1
 //   small letters too (`lookup_capitals`), so that it finds a name whatever
 //   the case it was typed in, whoever gave it the word;
-// - a name field written in small letters has only A to Z lowered
-//   (`small_letter`).
+// - a name field written in small letters (`type_set::lower_case`) has
+//   only A to Z lowered (`small_letter`).
 // Written out by code, so that no locale can change them.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace console {
 
@@ -30,6 +31,9 @@ inline constexpr std::array<unsigned char, 256> lookup_capitals = [] {
   }
   return table;
 }();
+
+/// Letter case of a name field.
+enum class type_set : std::uint8_t { lower_case = 0, upper_case = 1 };
 
 /// A to Z become a to z; every other code stays as it is.
 constexpr char small_letter(char c) {

@@ -46,7 +46,6 @@ date_outcome refuse(std::string_view line) {
 
 /// Reads an integer field; refused when it is malformed or outside
 /// first..last.
-/// Performance-critical: measure with bench/run.sh before you change it.
 console::field_result<std::int32_t> field_within(std::int32_t first, std::int32_t last) {
   const auto field = int_io::get();
   if (field.accepted() && (field.value() < first || field.value() > last)) {
@@ -55,7 +54,6 @@ console::field_result<std::int32_t> field_within(std::int32_t first, std::int32_
   return field;
 }
 
-// Performance-critical: measure with bench/run.sh before you change it.
 date_outcome check_month_length(const date& item) {
   // Every month has 28 days, so that most days need no look at the month.
   if (item.day <= 28) return date_outcome::date_read;
@@ -86,7 +84,6 @@ date_outcome check_month_length(const date& item) {
 
 }  // namespace
 
-// Performance-critical: measure with bench/run.sh before you change it.
 void put(const date& item) {
   auto& out = console::current_output();
   int_io::put(item.day, 1);
@@ -96,7 +93,6 @@ void put(const date& item) {
   int_io::put(item.year, 4);
 }
 
-// Performance-critical: measure with bench/run.sh before you change it.
 date_outcome get(date& item) {
   if (console::current_input().end_of_line()) return date_outcome::date_blank;
 

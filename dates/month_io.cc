@@ -10,17 +10,16 @@
 
 namespace date_pack::month_io {
 
-// Performance-critical: measure with bench/run.sh before you change it.
+// Performance-critical (6.4 % of a valid date's instructions, bench/run.sh),
+// with the name field's put inlined.
 void put(month_type item, std::int32_t width, console::type_set set) {
   const auto name =
       console::image_enumeration_8(static_cast<std::size_t>(item), month_names, month_starts);
-  // No name is longer than SEPTEMBER, and the compiler, told so, copies a
-  // name in a few moves: for a length that may be long, its copy begins
-  // with a string instruction, slower to start than a name is to copy.
+  // No name is longer than SEPTEMBER; why it is cut there: bench/README.md,
+  // "A month's name, bounded".
   console::current_output().put(name.substr(0, longest_month_name), width, set);
 }
 
-// Performance-critical: measure with bench/run.sh before you change it.
 console::field_result<month_type> get() {
   auto& file = console::current_input();
   // A word whole at hand is looked up where it lies, and taken: the lookup

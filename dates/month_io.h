@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "console/field_result.h"
-#include "console/output/output_file.h"
+#include "console/letter_case.h"
 #include "dates/date.h"
 
 namespace date_pack::month_io {

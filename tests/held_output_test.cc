@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "console/failure.h"
-#include "console/file_mode.h"
 #include "console/output/output_file.h"
 #include "console/output/output_stream.h"
 #include "tests/support/recording_output_stream.h"
@@ -44,7 +43,7 @@ struct storage {
 /// records as the writer does, at a glance or else counted: how many fit
 /// before the first that does not. Twice, with a hand-over between, which
 /// gives all the room back; and the same when every room is counted, as
-/// for a file with something to check, where no glance finds any.
+/// for a closed file, where no glance finds any.
 std::size_t calls_that_fit(std::size_t bytes, std::size_t calls,
                            const std::vector<std::size_t>& sizes) {
   std::vector<std::size_t> fit;
@@ -116,7 +115,6 @@ TEST(HeldOutput, CallsFitWhileBytesAndRecordsAreLeft) {
 
 struct record_row {
   const char* what;
-  std::int32_t page_length;
   std::function<void(output_file&)> run;
   // Each of its write calls: its bytes, the message of its refusal, the
   // counters at it (which a refusal leaves) and after it, as if its request
@@ -134,8 +132,7 @@ struct record_row {
 /// `at_once` bytes in all without a wait.
 struct held_run {
   held_run(const record_row& row, std::size_t taken, std::size_t at_once)
-      : stream(room.bytes, room.calls),
-        file(stream, console::file_mode::output, 0, row.page_length) {
+      : stream(room.bytes, room.calls), file(stream) {
     stream.take_at_most(taken);
     stream.take_at_once(at_once);
     row.run(file);
@@ -155,36 +152,27 @@ TEST(HeldOutput, EachWriteCallIsHeldAsItself) {
   constexpr std::size_t all = std::size_t(-1);
   // clang-format off
   const std::vector<record_row> rows = {
-      {"a string", 0, [](output_file& f) { f.put("ab"); },
+      {"a string", [](output_file& f) { f.put("ab"); },
        {{"ab", string_refused, {1, 1, 1}, {3, 1, 1}}}},
-      {"an empty string makes no call", 0, [](output_file& f) { f.put(""); }, {}},
-      {"a character", 0, [](output_file& f) { f.put(' '); },
+      {"an empty string makes no call", [](output_file& f) { f.put(""); }, {}},
+      {"a character", [](output_file& f) { f.put(' '); },
        {{" ", "standard output refused a character", {1, 1, 1}, {2, 1, 1}}}},
       // Two line ends, two calls: the column moves back to 1 only once both
       // are written, but each ends a line.
-      {"new_line 2 after a string", 0, [](output_file& f) { f.put("ab"); f.new_line(2); },
+      {"new_line 2 after a string", [](output_file& f) { f.put("ab"); f.new_line(2); },
        {{"ab", string_refused, {1, 1, 1}, {3, 1, 1}},
         {"\n", line_end_refused, {3, 1, 1}, {1, 2, 1}},
         {"\n", line_end_refused, {3, 2, 1}, {1, 3, 1}}}},
-      // put_line moves the line on as it forms its block.
-      {"put_line", 0, [](output_file& f) { f.put("ab"); f.put_line("cd"); },
+      {"put_line", [](output_file& f) { f.put("ab"); f.put_line("cd"); },
        {{"ab", string_refused, {1, 1, 1}, {3, 1, 1}},
-        {"cd\n", "standard output refused a line", {3, 2, 1}, {1, 2, 1}}}},
-      {"put_line that forms a form feed", 1, [](output_file& f) { f.put("ab"); f.put_line("x"); },
-       {{"ab", string_refused, {1, 1, 1}, {3, 1, 1}},
-        {"x\n\f", "standard output refused a line", {3, 1, 2}, {1, 1, 2}}}},
-      {"a line end that fills a page, then the form feed", 1,
-       [](output_file& f) { f.put("ab"); f.new_line(1); },
-       {{"ab", string_refused, {1, 1, 1}, {3, 1, 1}},
-        {"\n", line_end_refused, {3, 1, 1}, {1, 2, 1}},
-        {"\f", line_end_refused, {3, 2, 1}, {1, 1, 2}}}},
-      {"a name field and its blanks", 0, [](output_file& f) { f.put("MAY", 5, type_set::upper_case); },
+        {"cd\n", "standard output refused a line", {3, 1, 1}, {1, 2, 1}}}},
+      {"a name field and its blanks", [](output_file& f) { f.put("MAY", 5, type_set::upper_case); },
        {{"MAY", string_refused, {1, 1, 1}, {4, 1, 1}},
         {" ", "standard output refused a character", {4, 1, 1}, {5, 1, 1}},
         {" ", "standard output refused a character", {5, 1, 1}, {6, 1, 1}}}},
-      {"an integer field", 0, [](output_file& f) { f.put_int(-5, 4, 10); },
+      {"an integer field", [](output_file& f) { f.put_int(-5, 4, 10); },
        {{"  -5", string_refused, {1, 1, 1}, {5, 1, 1}}}},
-      {"terminate_line", 0, [](output_file& f) { f.put("x"); (void)f.terminate_line(); },
+      {"terminate_line", [](output_file& f) { f.put("x"); (void)f.terminate_line(); },
        {{"x", string_refused, {1, 1, 1}, {2, 1, 1}},
         {"\n", "standard output refused the line end closing its last line", {2, 1, 1}, {1, 2, 1}}}},
   };
@@ -273,27 +261,12 @@ TEST(HeldOutput, IntegerFieldIsHeldAsItsImageWouldBe) {
   }
 }
 
-// --- files with something to check ---
+// --- a closed file ---
 
-// On a file with something to check before each call (bounded lines or
-// pages, a closed file, a file open for input) every request checks it, on
-// a held stream as on one that makes each call alone: the same bytes, the
-// same failures, the same counters.
-TEST(HeldOutput, AFileWithSomethingToCheckChecksItWhenHeld) {
-  struct row {
-    const char* what;
-    console::file_mode mode;
-    std::int32_t line_length;
-    std::int32_t page_length;
-    bool closed;
-  };
-  const row rows[] = {
-      {"a bounded line", console::file_mode::output, 10, 0, false},
-      {"a bounded page", console::file_mode::output, 0, 2, false},
-      {"both", console::file_mode::output, 10, 2, false},
-      {"a closed file", console::file_mode::output, 0, 0, true},
-      {"a file open for input", console::file_mode::input, 0, 0, false},
-  };
+// A closed file refuses every request, on a held stream as on one that
+// makes each call alone: the same bytes, the same failures, the same
+// counters.
+TEST(HeldOutput, AClosedFileRefusesWhenHeld) {
   const std::vector<std::function<void(output_file&)>> requests = {
       [](output_file& f) { f.put("abcdefg"); },
       [](output_file& f) { f.put('h'); },
@@ -303,19 +276,16 @@ TEST(HeldOutput, AFileWithSomethingToCheckChecksItWhenHeld) {
       [](output_file& f) { f.put("MAY", 6, type_set::upper_case); },
       [](output_file& f) { f.put_line("abcdefghijkl"); },
       [](output_file& f) { f.new_line(3); },
-      [](output_file& f) { f.put_item("01234567890"); },
   };
   /// The bytes and the failure of each request in turn, and the counters
   /// after each.
-  const auto run = [&](const row& r, recording_output_stream& stream, bool plain_beside) {
-    output_file file(stream, r.mode, r.line_length, r.page_length);
-    // A file with nothing to check, made later on the same stream, takes
-    // none of the checks away.
+  const auto run = [&](recording_output_stream& stream, bool open_beside) {
+    output_file file(stream);
+    file.put("ab");
+    // An open file, made later on the same stream, does not open it again.
     std::optional<output_file> beside;
-    if (plain_beside) beside.emplace(stream);
-    if (r.closed) {
-      EXPECT_FALSE(file.close().has_value());
-    }
+    if (open_beside) beside.emplace(stream);
+    EXPECT_FALSE(file.close().has_value());
     std::vector<std::string> outcome;
     for (const auto& request : requests) {
       std::string failure = "none";
@@ -330,16 +300,14 @@ TEST(HeldOutput, AFileWithSomethingToCheckChecksItWhenHeld) {
     }
     return outcome;
   };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.what);
-    recording_output_stream direct;
-    const auto expected = run(r, direct, false);
-    for (const bool plain_beside : {false, true}) {
-      SCOPED_TRACE(plain_beside ? "a plain file beside it" : "alone on its stream");
-      storage room(1024, 64);
-      recording_output_stream held(room.bytes, room.calls);
-      EXPECT_EQ(run(r, held, plain_beside), expected);
-    }
+  recording_output_stream direct;
+  const auto expected = run(direct, false);
+  EXPECT_EQ(expected.front(), "ab\n | standard output is not open | 1/2/1");
+  for (const bool open_beside : {false, true}) {
+    SCOPED_TRACE(open_beside ? "an open file beside it" : "alone on its stream");
+    storage room(1024, 64);
+    recording_output_stream held(room.bytes, room.calls);
+    EXPECT_EQ(run(held, open_beside), expected);
   }
 }
 

@@ -1,8 +1,7 @@
 // The console output writer on a recording stream: the exact bytes of every
 // request and the write calls that carry them, integer and name fields, the
 // column, line and page counters, the line end at close, refused writes at
-// every point of a run, a closed file and a file open for input, and the
-// bounded line and page rules that standard output never uses.
+// every point of a run, and a closed file.
 #include "console/output/output_file.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +18,11 @@
 
 #include "console/enumeration_names.h"
 #include "console/failure.h"
-#include "console/file_mode.h"
 #include "dates/date.h"
 #include "tests/support/recording_output_stream.h"
 
 namespace {
 
-using console::file_mode;
 using console::output_file;
 using console::type_set;
 using testing_support::recording_output_stream;
@@ -34,13 +31,6 @@ using blocks = std::vector<std::string>;
 using request = std::function<void(output_file&)>;
 
 constexpr std::int32_t most_negative = std::numeric_limits<std::int32_t>::min();
-
-/// `text` as one write call per character, as the bounded rules write it.
-blocks singles(const std::string& text) {
-  blocks each;
-  for (char c : text) each.emplace_back(1, c);
-  return each;
-}
 
 /// The message of the `Kind` that `run` raises; another kind, or none, fails.
 template <class Kind>
@@ -69,7 +59,7 @@ std::int32_t column_after(const std::string& text) {
   return static_cast<std::int32_t>(since) + 1;
 }
 
-// --- the unbounded writer, as standard output uses it ---
+// --- requests ---
 
 struct simple_row {
   const char* what;
@@ -347,8 +337,6 @@ TEST(OutputFile, CountersAfterEachKindOfRequest) {
   EXPECT_EQ(file.col(), 1);
   EXPECT_EQ(file.line(), 1);
   EXPECT_EQ(file.page(), 1);
-  EXPECT_EQ(file.line_length(), 0);
-  EXPECT_EQ(file.page_length(), 0);
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);
     s.run(file);
@@ -444,32 +432,6 @@ TEST(OutputFile, RefusedLineEndAtCloseIsReturnedAndTheFileIsClosed) {
             "standard output is not open");
 }
 
-TEST(OutputFile, AFileOpenForInputRefusesEveryRequest) {
-  for (const auto& [what, run_request] : every_request()) {
-    SCOPED_TRACE(what);
-    const request run = run_request;
-    recording_output_stream stream;
-    output_file file(stream, file_mode::input);
-    EXPECT_EQ(message_of<console::mode_error>([&] { run(file); }),
-              "writing to a file open for input");
-    EXPECT_TRUE(stream.writes().empty());
-    EXPECT_EQ(file.col(), 1);
-    EXPECT_EQ(file.line(), 1);
-    // Closing it writes nothing; afterwards it is simply not open.
-    EXPECT_FALSE(file.close().has_value());
-    EXPECT_EQ(message_of<console::status_error>([&] { run(file); }), "standard output is not open");
-    EXPECT_TRUE(stream.writes().empty());
-  }
-}
-
-TEST(OutputFile, AFileOpenForAppendIsWritten) {
-  recording_output_stream stream;
-  output_file file(stream, file_mode::append);
-  file.put("ab");
-  file.put_line("cd");
-  EXPECT_EQ(stream.writes(), (blocks{"ab", "cd\n"}));
-}
-
 // --- refused writes ---
 
 // Refuse the n-th write and every later one, for n = 1, 2, 3, ... past the
@@ -544,146 +506,6 @@ TEST(OutputFile, RefusedWriteAtEveryPointOfARun) {
     EXPECT_EQ(stream.writes(), blocks(all.begin(), all.begin() + kept));
     // The column counts what reached the stream and nothing that did not.
     EXPECT_EQ(file.col(), column_after(stream.text()));
-  }
-}
-
-// --- bounded lines and pages ---
-
-struct bounded_row {
-  const char* what;
-  std::int32_t line_length;
-  std::int32_t page_length;
-  request run;
-  std::string text;  // written one character per write call
-  std::int32_t col;
-  std::int32_t line;
-  std::int32_t page;
-};
-
-TEST(OutputFile, BoundedLinesWriteOneCharacterAtATime) {
-  // clang-format off
-  const std::vector<bounded_row> rows = {
-      // characters and strings break after the last column
-      {"a string breaks after the tenth character", 10, 0,
-       [](output_file& f) { f.put("abcdefghijklmno"); }, "abcdefghij\nklmno", 6, 2, 1},
-      {"ten characters fill the line without a break", 10, 0,
-       [](output_file& f) { f.put("abcdefghij"); }, "abcdefghij", 11, 1, 1},
-      {"the eleventh character starts the next line", 10, 0,
-       [](output_file& f) { f.put("abcdefghij"); f.put('k'); }, "abcdefghij\nk", 2, 2, 1},
-      {"a line end on a full line adds no other", 10, 0,
-       [](output_file& f) { f.put("abcdefghij"); f.new_line(1); }, "abcdefghij\n", 1, 2, 1},
-      {"put_line breaks its text and ends the line", 10, 0,
-       [](output_file& f) { f.put_line("abcdefghijkl"); }, "abcdefghij\nkl\n", 1, 3, 1},
-      {"put_line of an empty string", 10, 0, [](output_file& f) { f.put_line(""); }, "\n", 1, 2,
-       1},
-      // a field moves whole to the next line when it does not fit
-      {"a field that fits ends the line exactly", 10, 0,
-       [](output_file& f) { f.put("abcdefg"); f.put_item("xyz"); }, "abcdefgxyz", 11, 1, 1},
-      {"a field that does not fit moves to the next line", 10, 0,
-       [](output_file& f) { f.put("abcdefg"); f.put_item("wxyz"); }, "abcdefg\nwxyz", 5, 2, 1},
-      {"a field as long as the line fits at column 1", 10, 0,
-       [](output_file& f) { f.put_item("0123456789"); }, "0123456789", 11, 1, 1},
-      {"an integer field moves whole", 10, 0,
-       [](output_file& f) { f.put("abcdefgh"); f.put_int(-12, 4, 10); }, "abcdefgh\n -12", 5, 2,
-       1},
-      {"a name moves whole and its blanks may break", 10, 0,
-       [](output_file& f) { f.put("abcdefg"); f.put("MAY", 6, type_set::upper_case); },
-       "abcdefgMAY\n   ", 4, 2, 1},
-      {"a name that does not fit moves", 10, 0,
-       [](output_file& f) { f.put("abcdefgh"); f.put("JUNE", 0, type_set::lower_case); },
-       "abcdefgh\njune", 5, 2, 1},
-      {"a name field wider than the line", 10, 0,
-       [](output_file& f) { f.put("MAY", 20, type_set::upper_case); },
-       "MAY       \n          ", 11, 2, 1},
-      // pages: a form feed after the line end that fills a page
-      {"automatic line breaks fill a page", 10, 2,
-       [](output_file& f) { f.put("abcdefghijklmnopqrstuvwxy"); },
-       "abcdefghij\nklmnopqrst\n\fuvwxy", 6, 1, 2},
-      {"put_line on a bounded page", 10, 1, [](output_file& f) { f.put_line("ab"); }, "ab\n\f",
-       1, 1, 2},
-  };
-  // clang-format on
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    recording_output_stream stream;
-    output_file file(stream, file_mode::output, row.line_length, row.page_length);
-    EXPECT_EQ(file.line_length(), row.line_length);
-    EXPECT_EQ(file.page_length(), row.page_length);
-    row.run(file);
-    EXPECT_EQ(stream.writes(), singles(row.text));
-    EXPECT_EQ(file.col(), row.col);
-    EXPECT_EQ(file.line(), row.line);
-    EXPECT_EQ(file.page(), row.page);
-  }
-}
-
-TEST(OutputFile, FieldLongerThanTheLineIsALayoutError) {
-  struct row {
-    const char* what;
-    std::int32_t line_length;
-    request run;
-  };
-  // clang-format off
-  const std::vector<row> rows = {
-      {"put_item of eleven characters", 10, [](output_file& f) { f.put_item("01234567890"); }},
-      {"an integer field wider than the line", 10,
-       [](output_file& f) { f.put_int(1, 11, 10); }},
-      {"the most negative integer", 10, [](output_file& f) { f.put_int(most_negative, 0, 10); }},
-      {"a name longer than the line", 8,
-       [](output_file& f) { f.put("SEPTEMBER", 0, type_set::upper_case); }},
-  };
-  // clang-format on
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.what);
-    recording_output_stream stream;
-    output_file file(stream, file_mode::output, r.line_length);
-    file.put('a');
-    EXPECT_EQ(message_of<console::layout_error>([&] { r.run(file); }),
-              "a field longer than the output line");
-    EXPECT_EQ(stream.writes(), blocks{"a"});
-    EXPECT_EQ(file.col(), 2);
-    EXPECT_EQ(file.line(), 1);
-  }
-}
-
-TEST(OutputFile, PageLengthAddsAFormFeed) {
-  struct row {
-    const char* what;
-    std::int32_t page_length;
-    request run;
-    blocks writes;
-    std::int32_t line;
-    std::int32_t page;
-  };
-  // clang-format off
-  const std::vector<row> rows = {
-      // put_line puts the form feed in its own block
-      {"put_line filling the page", 2,
-       [](output_file& f) { f.put_line("a"); f.put_line("b"); f.put_line("c"); },
-       {"a\n", "b\n\f", "c\n"}, 2, 2},
-      {"put_line over two pages", 2,
-       [](output_file& f) {
-         for (const char* s : {"a", "b", "c", "d"}) f.put_line(s);
-       },
-       {"a\n", "b\n\f", "c\n", "d\n\f"}, 1, 3},
-      // new_line writes it as a write of its own
-      {"new_line filling the page", 2, [](output_file& f) { f.new_line(3); },
-       {"\n", "\n", "\f", "\n"}, 2, 2},
-      {"one line to a page", 1, [](output_file& f) { f.new_line(2); },
-       {"\n", "\f", "\n", "\f"}, 1, 3},
-      {"terminate_line filling the page", 1,
-       [](output_file& f) { f.put("x"); (void)f.terminate_line(); }, {"x", "\n", "\f"}, 1, 2},
-  };
-  // clang-format on
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.what);
-    recording_output_stream stream;
-    output_file file(stream, file_mode::output, 0, r.page_length);
-    r.run(file);
-    EXPECT_EQ(stream.writes(), r.writes);
-    EXPECT_EQ(file.col(), 1);
-    EXPECT_EQ(file.line(), r.line);
-    EXPECT_EQ(file.page(), r.page);
   }
 }
 

@@ -193,7 +193,6 @@ enum class numeral_end : std::uint8_t {
 /// entry is below `digits` (at most 16, so that the underscore is never
 /// one). Passes `add` the value of each digit, which it may refuse, and
 /// leaves `at` where the numeral ended.
-/// Performance-critical: measure with bench/run.sh before you change it.
 template <class Add>
 numeral_end read_numeral(const unsigned char*& at, const unsigned char* end, std::uint64_t digits,
                          Add add) {
@@ -367,7 +366,6 @@ bool numeral_at_hand(const unsigned char*& at, const unsigned char* end, std::ui
 /// the same one unread; scanning would give this value. Nothing, and
 /// nothing taken, for any other field, which the loader and the scanner then
 /// read as always.
-/// Performance-critical: measure with bench/run.sh before you change it.
 std::optional<accepted_field> accepted_at_hand(std::span<const unsigned char> run) noexcept {
   const unsigned char* at = run.data();
   // A field that reaches the end of what is read here is left to the loader,
@@ -424,11 +422,8 @@ std::optional<accepted_field> accepted_at_hand(std::span<const unsigned char> ru
 }
 
 /// The field loaded and scanned: from the characters at hand when it ends
-/// among them, else from the file. Out of line, so that get_int, into which
-/// the pass over the characters at hand is inlined and which reads nearly
-/// every field there, needs few registers and saves few on every call:
-/// inlined there, the loader's values would cost every call more saving
-/// than the call of this costs the few fields that come here.
+/// among them, else from the file. Why it is out of line: bench/README.md,
+/// "get_int's loader out of line".
 [[gnu::noinline]] field_result<std::int32_t> loaded(input_file& file) {
   if (const auto run = file.at_hand(); !run.empty()) {
     from_hand hand(run);
@@ -445,7 +440,7 @@ std::optional<accepted_field> accepted_at_hand(std::span<const unsigned char> ru
 
 }  // namespace
 
-// Performance-critical: measure with bench/run.sh before you change it.
+// Performance-critical (24.6 % of a valid date's instructions, bench/run.sh).
 [[gnu::noinline]] field_result<std::int32_t> get_int(input_file& file) {
   // A field that ends among the characters at hand is read there, without a
   // read or a copy for each character; its characters are taken once it has

@@ -37,7 +37,6 @@ void input_file::refuse_push_back() {
   throw device_error("standard input cannot take back the character read ahead");
 }
 
-// Performance-critical: measure with bench/run.sh before you change it.
 bool input_file::skip_at_hand() noexcept {
   const auto run = at_hand();
   const unsigned char* at = run.data();
@@ -47,7 +46,6 @@ bool input_file::skip_at_hand() noexcept {
   return at != end;
 }
 
-// Performance-critical: measure with bench/run.sh before you change it.
 int input_file::take_after_skip() {
   if (skip_at_hand()) {
     const int c = at_hand().front();
@@ -63,7 +61,6 @@ int input_file::take_after_skip() {
 
 void input_file::load_skip() { ungetc(take_after_skip()); }
 
-// Performance-critical: measure with bench/run.sh before you change it.
 bool input_file::end_of_line() {
   if (const auto run = at_hand(); !run.empty()) return is_line_terminator(run.front());
   const int c = getc();
@@ -72,7 +69,6 @@ bool input_file::end_of_line() {
   return is_line_terminator(c);
 }
 
-// Performance-critical: measure with bench/run.sh before you change it.
 void input_file::skip_line(std::int32_t spacing) {
   if (spacing < 1) throw range_failure("a count of lines to skip below 1");
   for (std::int32_t i = 0; i < spacing; ++i) {

@@ -35,7 +35,6 @@ namespace console {
 /// character is `previous`. A letter or a digit does, an underscore does
 /// unless `previous` is one too, and nothing else does. Letters and digits,
 /// nearly every character a word reader meets, are told by one test.
-/// Performance-critical: measure with bench/run.sh before you change it.
 constexpr bool continues_word(int c, int previous) noexcept {
   return in_class(c, char_class::letter | char_class::digit) || (c == '_' && previous != '_');
 }
@@ -62,7 +61,6 @@ class input_file {
   /// that is not taken from the bytes at hand comes through here (the rest
   /// of a line skipped through `read_through`), so it is inline and its
   /// refusals are raised out of line.
-  /// Performance-critical: measure with bench/run.sh before you change it.
   int getc() {
     if (!readable_) refuse_use();
     const int c = stream_.read();
@@ -126,15 +124,14 @@ class input_file {
   bool readable_;  // open, and for input: what every read checks first
 };
 
-// Performance-critical: measure with bench/run.sh before you change it.
 inline std::string_view input_file::word_at_hand(std::size_t longest) const noexcept {
   const auto run = at_hand();
   if (run.empty() || !is_letter(run[0])) return {};
   // The run is searched for the word's end up to one character past the
   // longest word, the most that can tell a longer word.
   const std::size_t searched = std::min(run.size(), longest + 1);
-  // Counted up to the searched end at 0, so that the count's step is the
-  // loop's test.
+  // Counted up to the searched end at 0: bench/README.md, "Loops that count
+  // up to 0".
   const unsigned char* end = run.data() + searched;
   for (auto i = 1 - static_cast<std::ptrdiff_t>(searched); i < 0; ++i) {
     if (!continues_word(end[i], end[i - 1])) {

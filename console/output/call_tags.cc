@@ -2,11 +2,9 @@
 
 namespace console {
 
-output_counters after_calls(const held_calls& held, std::int32_t page_length) noexcept {
+output_counters after_calls(const held_calls& held) noexcept {
   output_counters c = held.before;
-  for (const held_call& done : held.calls) {
-    c = effects_after(done.tag(), effects_before(done.tag(), c, page_length), done.size());
-  }
+  for (const held_call& done : held.calls) apply_effects(done.tag(), c, done.size());
   return c;
 }
 

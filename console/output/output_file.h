@@ -1,103 +1,78 @@
-// The console output writer: the output file state of one file (its mode,
-// the column, line and page counters and the line and page lengths) and the
-// requests that turn characters, strings, line ends, integer fields and name
-// fields into writes on its stream.
+// The console output writer: the output file state of one file (whether it
+// is open, and the column, line and page counters) and the requests that
+// turn characters, strings, line ends, integer fields and name fields into
+// writes on its stream. Lines and pages are unbounded: the writer emits
+// exactly what it is asked for and never a line end or a page end of its
+// own, so the page counter stays at 1.
 //
-// With both lengths 0, as for standard output, the writer emits exactly what
-// it is asked for and never a line end of its own. Each request is a fixed
-// pattern of write calls on the stream: a string, an integer field, a name
-// and a `put_line` (text and line feed together) are one call each; a
-// character, each line feed of `new_line` and each blank after a name are
-// one-character calls. A refused call raises `device_error` with that call's
-// message, and leaves the counters as they were at that call; what the
-// device took before it stays written.
+// Each request is a fixed pattern of write calls on the stream: a string, an
+// integer field, a name and a `put_line` (text and line feed together) are
+// one call each; a character, each line feed of `new_line` and each blank
+// after a name are one-character calls. A refused call raises `device_error`
+// with that call's message, and leaves the counters as they were at that
+// call; what the device took before it stays written.
 //
 // Each call is tagged with what it is (console/output/call_tags.h): the
 // message of its refusal and what it does to the counters, which move by
 // those effects alone, so that the writer can work out the counters at any
 // call its stream holds.
 //
-// A file open for output with neither length bounded has nothing to check
-// before a call: a request makes its call straight in the room that its
-// stream finds at a glance, and goes through its checks only where the
-// stream finds none. Any other file has its stream find none at a glance,
-// so that each of its requests checks first.
+// An open file has nothing to check before a call: a request makes its call
+// straight in the room that its stream finds at a glance, and checks that
+// the file is open only where the stream finds none. A closed file has its
+// stream find none at a glance, so that each request checks, and is refused.
 //
 // The fault handler runs the writer too, on what standard output held when
 // the fault came: console/output/held_output.md tells where it can arrive
 // and why nothing is lost or doubled there.
-//
-// The dialogue uses only part of the writer: standard output with both
-// lengths 0, strings, `put_line`, `new_line` with 1 and 2, a blank, integer
-// fields of width 1 and 4 in base 10, month names of width 0 in capitals,
-// and `terminate_line` at the close. The rest is the writer as a whole and
-// is kept for its other files: bounded lines and pages (a line end or a page
-// end of the writer's own, a field never split across lines), the modes and
-// the closed state, names in small letters and the based form of other
-// bases.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "console/failure.h"
-#include "console/file_mode.h"
+#include "console/letter_case.h"
 #include "console/output/call_tags.h"
 #include "console/output/output_stream.h"
 
 namespace console {
 
-/// Letter case of a name field.
-enum class type_set : std::uint8_t { lower_case = 0, upper_case = 1 };
-
 class output_file {
  public:
-  explicit output_file(output_stream& stream, file_mode mode = file_mode::output,
-                       std::int32_t line_length = 0, std::int32_t page_length = 0);
+  explicit output_file(output_stream& stream) noexcept : stream_(stream) {}
 
   /// One character.
-  /// Performance-critical: measure with bench/run.sh before you change it.
   void put(char c) {
     if (!call_in_room(call_tags::character, 1, character_form{c})) put_checked(c);
   }
   /// The string's characters; nothing for an empty string.
-  /// Performance-critical: measure with bench/run.sh before you change it.
   void put(std::string_view s) {
     if (!call_in_room(call_tags::string, s.size(), string_form{s})) put_checked(s);
   }
   /// The string and one line end.
-  /// Performance-critical: measure with bench/run.sh before you change it.
   void put_line(std::string_view s) {
-    if (!call_in_room(call_tags::text_line, s.size() + 1, text_line_form<false>{s})) {
+    if (!call_in_room(call_tags::text_line, s.size() + 1, text_line_form{s})) {
       put_line_checked(s);
     }
   }
   /// `spacing` line ends; a spacing below 1 is a range failure.
-  /// Performance-critical: measure with bench/run.sh before you change it.
   void new_line(std::int32_t spacing) {
-    if (!plain_) return new_line_checked(spacing);
-    write_line_ends<true>(spacing);
+    if (!open_) refuse_use();
+    if (spacing < 1) refuse_spacing();
+    for (std::int32_t i = 1; i < spacing; ++i) raise_if(write_line_end(call_tags::new_line_end));
+    raise_if(write_line_end(call_tags::last_new_line_end));
   }
   /// An integer field: the image right-justified in `width` (0..255), in
   /// `base` (2..16); any base but 10 writes the based form, as 16#1F#.
   void put_int(std::int32_t value, std::int32_t width, std::int32_t base);
   /// A name field: the name, left-justified in `width` (0..255).
   void put(std::string_view name, std::int32_t width, type_set set);
-  /// A field (an integer image or a name), written whole: with a bounded
-  /// line it goes to the next line rather than be split, and a field longer
-  /// than the line is a `layout_error`.
-  /// Performance-critical: measure with bench/run.sh before you change it.
-  void put_item(std::string_view field) {
-    if (!call_in_room(call_tags::string, field.size(), string_form{field})) {
-      put_item_checked(field);
-    }
-  }
+  /// A field (an integer image or a name), written whole in one call.
+  void put_item(std::string_view field) { put(field); }
 
   /// Ends an unfinished line. Its one caller is the close of the file, which
   /// may run inside the fault handler, so a refused line end comes back as
@@ -111,9 +86,9 @@ class output_file {
   /// Async-signal-safe.
   std::optional<device_error> hand_over() noexcept;
 
-  /// Runs `terminate_line` for a file of mode output and hands over what is
-  /// held; then the file is no longer open and every request on it is
-  /// refused with `status_error`. Async-signal-safe.
+  /// Runs `terminate_line` and hands over what is held; then the file is no
+  /// longer open and every request on it is refused with `status_error`.
+  /// Async-signal-safe.
   std::optional<device_error> close() noexcept;
 
   /// For the fault handler, before the close: puts the complete calls that
@@ -130,23 +105,21 @@ class output_file {
   std::int32_t col() const noexcept { return given_out(counters_.col); }
   std::int32_t line() const noexcept { return given_out(counters_.line); }
   std::int32_t page() const noexcept { return given_out(counters_.page); }
-  std::int32_t line_length() const noexcept { return line_length_; }
-  std::int32_t page_length() const noexcept { return page_length_; }
 
  private:
   // A counter is given out stopped at the largest count rather than
-  // overflowed: a pipe may carry more lines than a count holds, and nothing
-  // but the bounded rules reads them.
+  // overflowed: a pipe may carry more lines than a count holds.
   static constexpr std::int32_t given_out(std::int64_t counter) noexcept {
     constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(counter < largest ? counter : largest);
   }
 
-  /// Every request checks first that the file is open and not for input.
-  void check_writable() const {
-    if (!writable_) refuse_use();
+  /// Every request checks that the file is open where its call finds no
+  /// room at a glance.
+  void check_open() const {
+    if (!open_) refuse_use();
   }
-  [[noreturn]] void refuse_use() const;
+  [[noreturn]] static void refuse_use();
   [[noreturn]] static void refuse_spacing();
 
   /// How a call finds room among the bytes its stream holds: at a glance,
@@ -158,7 +131,6 @@ class output_file {
   /// message of a refusal, after which the counters are as they were at the
   /// refused call. Only a call longer than 128 bytes may raise, when memory
   /// is exhausted. Async-signal-safe for a call of at most 128 bytes.
-  /// Performance-critical: measure with bench/run.sh before you change it.
   template <class Form>
   const char* call(call_tag tag, std::size_t size, Form form) {
     if (call_in_room(tag, size, form)) return nullptr;
@@ -167,7 +139,6 @@ class output_file {
   /// The same call when the stream has room for it, found as `found` says,
   /// and then true; false, with nothing done, when it has none.
   /// Async-signal-safe.
-  /// Performance-critical: measure with bench/run.sh before you change it.
   template <room_found found = room_found::at_a_glance, class Form>
   bool call_in_room(call_tag tag, std::size_t size, Form form) noexcept {
     // Kept here, so that the bytes formed, which might alias anything, do
@@ -181,7 +152,7 @@ class output_file {
     }
     form(slot.bytes);
     stream.commit(slot, size, tag);
-    counters_ = effects_after(tag, effects_before(tag, counters_, page_length_), size);
+    apply_effects(tag, counters_, size);
     return true;
   }
   /// The same call, where the stream has no room for it at a glance: it is
@@ -194,34 +165,11 @@ class output_file {
   /// they were at it, and the held calls dropped. Async-signal-safe.
   const char* refused_at(std::size_t index) noexcept;
 
-  /// The line ends of new_line, on a file that is `plain` or not.
-  /// Performance-critical: measure with bench/run.sh before you change it.
-  template <bool plain>
-  void write_line_ends(std::int32_t spacing) {
-    if (spacing < 1) refuse_spacing();
-    for (std::int32_t i = 1; i < spacing; ++i) {
-      raise_if(write_line_end(call_tags::new_line_end, plain));
-    }
-    raise_if(write_line_end(call_tags::last_new_line_end, plain));
-  }
-  /// new_line on a file with something to check first.
-  [[gnu::noinline]] void new_line_checked(std::int32_t spacing);
+  /// One line feed tagged `tag`. Returns the message of a refusal.
+  /// Async-signal-safe.
+  const char* write_line_end(call_tag tag) noexcept { return call(tag, 1, character_form{'\n'}); }
 
-  /// One line feed tagged `tag`, and a form feed when it fills a bounded
-  /// page, which a `plain` file has none of. Returns the message of a
-  /// refusal. Async-signal-safe.
-  /// Performance-critical: measure with bench/run.sh before you change it.
-  const char* write_line_end(call_tag tag, bool plain) noexcept {
-    if (plain || !page_ends_after(counters_.line, page_length_)) {
-      return call(tag, 1, character_form{'\n'});
-    }
-    return write_line_and_page_end(tag);
-  }
-  /// The line feed and the form feed of a line end that fills a bounded
-  /// page. Async-signal-safe.
-  [[gnu::noinline]] const char* write_line_and_page_end(call_tag tag) noexcept;
-
-  void raise_if(const char* refused) {
+  static void raise_if(const char* refused) {
     if (refused != nullptr) throw device_error(refused);
   }
 
@@ -235,45 +183,26 @@ class output_file {
     std::string_view s;
     void operator()(char* at) const noexcept { std::memcpy(at, s.data(), s.size()); }
   };
-  /// The text and its line feed, with the form feed when the line fills a
-  /// bounded page.
-  template <bool page_ends>
+  /// The text and its line feed.
   struct text_line_form {
     std::string_view s;
     void operator()(char* at) const noexcept {
       std::memcpy(at, s.data(), s.size());
       at[s.size()] = '\n';
-      if (page_ends) at[s.size() + 1] = '\f';
     }
   };
 
   // The requests where their call finds no room at a glance in the stream,
-  // which a file with something to check keeps it from finding: they check
-  // it, and make their calls, or make none. Out of line, as new_line_checked
-  // is, so that a request inlined where it is made brings only its fast
-  // path there.
+  // which a closed file keeps it from finding: they check that the file is
+  // open, and make their calls, or make none. Out of line, so that a request
+  // inlined where it is made brings only its fast path there.
   [[gnu::noinline]] void put_checked(char c);
   [[gnu::noinline]] void put_checked(std::string_view s);
   [[gnu::noinline]] void put_line_checked(std::string_view s);
-  [[gnu::noinline]] void put_item_checked(std::string_view field);
-
-  // The bounded rules, which standard output never uses.
-  void put_each(std::string_view s);
-  void put_line_bounded(std::string_view s);
-  void make_room_on_the_line(std::size_t length);
 
   output_stream& stream_;
-  file_mode mode_;
   bool open_ = true;
-  bool writable_;
-  // Open for output, and bounded by neither a line nor a page length: then
-  // a request is its calls alone, with nothing to check before them. Any
-  // other file has its stream count every room, so that a request's call
-  // finds none at a glance and the request checks first.
-  bool plain_;
   output_counters counters_;
-  std::int32_t line_length_;
-  std::int32_t page_length_;
 };
 
 // The calls without room are made in output_file.cc, for the forms that
@@ -283,8 +212,6 @@ extern template const char* output_file::call_without_room(call_tag, std::size_t
 extern template const char* output_file::call_without_room(call_tag, std::size_t,
                                                            output_file::string_form);
 extern template const char* output_file::call_without_room(call_tag, std::size_t,
-                                                           output_file::text_line_form<false>);
-extern template const char* output_file::call_without_room(call_tag, std::size_t,
-                                                           output_file::text_line_form<true>);
+                                                           output_file::text_line_form);
 
 }  // namespace console

@@ -7,11 +7,8 @@
 #   cmake -DLICENSE=<LICENSE> -DCOPYRIGHT=<debian/copyright> -P copyright_file.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(name LICENSE COPYRIGHT)
-  if(NOT DEFINED ${name})
-    message(FATAL_ERROR "copyright_file.cmake needs -D${name}=...")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/needs.cmake")
+morvante_needs(LICENSE COPYRIGHT)
 
 file(READ "${LICENSE}" license)
 if(NOT license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*)$")

@@ -1,24 +1,62 @@
 # What a user gets from `cmake --install`: the build is installed into a
 # fresh prefix, with the copyright and the changelog beside it; the installed
 # program is run on the transcripts of the script `transcripts`, from a file
-# and through a pipe; and the installed man page, compressed, must render
-# with every groff warning on and print nothing, name the version that the
-# program's --version names, show the remarks with single blanks whatever the
-# line width, and show in its examples what the installed program writes.
+# and through a pipe, and its --version names the version; the installed man
+# page, compressed, must render with every groff warning on and print
+# nothing, name the same version, show the remarks with single blanks
+# whatever the line width, and show in its examples what the installed
+# program writes; and the files that the install's manifest lists, removed
+# as the README's uninstall step removes them, are all it installed.
 #
-#   cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -DTRANSCRIPTS=<script> -P installed_program.cmake
+# `cmake --install` writes its manifest into the build tree, where the
+# user's own install of the same build keeps the list that uninstalls it: the
+# user's manifest is moved aside for the install and put back after it,
+# before anything can fail; one left aside by a run cut short is put back at
+# the next.
+#
+#   cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -DTRANSCRIPTS=<script> -DVERSION=<version>
+#         -P installed_program.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(name BUILD_DIR PREFIX TRANSCRIPTS)
-  if(NOT DEFINED ${name})
-    message(FATAL_ERROR "installed_program.cmake needs -D${name}=...")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/needs.cmake")
+morvante_needs(BUILD_DIR PREFIX TRANSCRIPTS VERSION)
 
-file(REMOVE_RECURSE "${PREFIX}")
+set(manifest "${BUILD_DIR}/install_manifest.txt")
+set(users_manifest "${PREFIX}.users_manifest.txt")
+set(prefix_manifest "${PREFIX}.manifest.txt")
+if(EXISTS "${users_manifest}")
+  # Left aside by a run cut short: put back, unless the user has installed
+  # since, over the manifest of that run's install.
+  set(installed_since FALSE)
+  if(EXISTS "${manifest}")
+    file(READ "${manifest}" listed)
+    string(FIND "${listed}" "${PREFIX}/" at)
+    if(NOT at EQUAL 0)
+      set(installed_since TRUE)
+    endif()
+  endif()
+  if(installed_since)
+    file(REMOVE "${users_manifest}")
+  else()
+    file(RENAME "${users_manifest}" "${manifest}")
+  endif()
+endif()
+# The inputs of the runs below lie beside the prefix, not in it.
+set(work "${PREFIX}.work")
+file(REMOVE_RECURSE "${PREFIX}" "${prefix_manifest}" "${work}")
+file(MAKE_DIRECTORY "${work}")
+if(EXISTS "${manifest}")
+  file(RENAME "${manifest}" "${users_manifest}")
+endif()
 execute_process(
   COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(EXISTS "${manifest}")
+  file(RENAME "${manifest}" "${prefix_manifest}")
+endif()
+if(EXISTS "${users_manifest}")
+  file(RENAME "${users_manifest}" "${manifest}")
+endif()
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${status}):\n${output}")
 endif()
@@ -42,10 +80,12 @@ if(NOT status EQUAL 0)
 endif()
 
 execute_process(COMMAND "${program}" --version OUTPUT_VARIABLE version RESULT_VARIABLE status)
-string(REGEX MATCH "^morvante [0-9.]+" version "${version}")
-if(NOT status EQUAL 0 OR NOT version)
-  string(APPEND failed "morvante --version (status ${status}) names no version\n")
+string(REGEX MATCH "^[^\n]*" version "${version}")
+if(NOT status EQUAL 0 OR NOT version STREQUAL "morvante ${VERSION}")
+  string(APPEND failed "morvante --version (status ${status}) begins [${version}], not [morvante ${VERSION}]\n")
 endif()
+set(version "morvante ${VERSION}")
+string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" version_pattern "${version}")
 
 # groff is Debian's groff-base; a missing groff fails the test so that a
 # machine without it cannot pass it unchecked.
@@ -66,7 +106,7 @@ else()
       COMMAND "${GZIP}" -dc "${man_page}"
       COMMAND "${GROFF}" -man -Tascii -P-cbou -rLL=${width}n
       OUTPUT_VARIABLE page)
-    string(REGEX MATCH "\n${version} +[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] +MORVANTE\\(1\\)\n"
+    string(REGEX MATCH "\n${version_pattern} +[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] +MORVANTE\\(1\\)\n"
            footer "${page}")
     if(NOT footer)
       string(APPEND failed "at width ${width} the man page's footer does not name ${version} and a date\n")
@@ -90,8 +130,8 @@ else()
     OUTPUT_VARIABLE page)
   string(REPLACE "\n           " "\n" shown "${page}")
   string(REGEX REPLACE " +\n" "\n" shown "${shown}")
-  file(WRITE "${PREFIX}/typed.in" "29 february 2000\n31 april 2000\n\n")
-  execute_process(COMMAND "${program}" INPUT_FILE "${PREFIX}/typed.in" OUTPUT_VARIABLE rest)
+  file(WRITE "${work}/typed.in" "29 february 2000\n31 april 2000\n\n")
+  execute_process(COMMAND "${program}" INPUT_FILE "${work}/typed.in" OUTPUT_VARIABLE rest)
   set(screen "\$ morvante\n")
   set(prompt "(C/R terminates): ")
   string(LENGTH "${prompt}" prompt_length)
@@ -113,10 +153,11 @@ else()
   endif()
 
   # Dates from a file: the status and the OK lines. A date cut short: the
-  # report on standard error and the status; every report that the page
-  # quotes is that one.
-  file(WRITE "${PREFIX}/dates.txt" "16#1F# DECEMBER 1999\n1 january 2E3\n")
-  execute_process(COMMAND "${program}" INPUT_FILE "${PREFIX}/dates.txt"
+  # report on standard error and the status; every whole report that the
+  # page quotes is that one (the layout "raised KIND : message" names no
+  # kind).
+  file(WRITE "${work}/dates.txt" "16#1F# DECEMBER 1999\n1 january 2E3\n")
+  execute_process(COMMAND "${program}" INPUT_FILE "${work}/dates.txt"
                   OUTPUT_VARIABLE answers RESULT_VARIABLE status)
   string(REGEX MATCHALL "    OK: [^\n]*\n" ok_lines "${answers}")
   string(REPLACE ";" "" ok_lines "${ok_lines}")
@@ -127,8 +168,8 @@ else()
   if(at EQUAL -1)
     string(APPEND failed "the man page's dates from a file are not:\n${example}")
   endif()
-  file(WRITE "${PREFIX}/cut_short.txt" "12 march\n")
-  execute_process(COMMAND "${program}" INPUT_FILE "${PREFIX}/cut_short.txt" OUTPUT_QUIET
+  file(WRITE "${work}/cut_short.txt" "12 march\n")
+  execute_process(COMMAND "${program}" INPUT_FILE "${work}/cut_short.txt" OUTPUT_QUIET
                   ERROR_VARIABLE report RESULT_VARIABLE status)
   set(example "\$ printf '12 march\\n' | morvante > /dev/null; echo \$?\n${report}${status}\n")
   string(FIND "${shown}" "${example}" at)
@@ -136,12 +177,25 @@ else()
     string(APPEND failed "the man page's date cut short is not:\n${example}")
   endif()
   string(STRIP "${report}" report)
-  string(REGEX MATCHALL "raised [^\n]*" quoted "${page}")
+  string(REGEX MATCHALL "raised [A-Z]+\\.[A-Z_]+ : [^\n]*" quoted "${page}")
   foreach(line IN LISTS quoted)
     if(NOT line STREQUAL report)
       string(APPEND failed "the man page quotes \"${line}\"; the program writes \"${report}\"\n")
     endif()
   endforeach()
+endif()
+
+# The README's uninstall step, `xargs rm -f < install_manifest.txt`, on the
+# manifest of this install, leaves the prefix without a file.
+if(NOT EXISTS "${prefix_manifest}")
+  string(APPEND failed "cmake --install wrote no manifest\n")
+else()
+  file(STRINGS "${prefix_manifest}" listed)
+  file(REMOVE ${listed})
+  file(GLOB_RECURSE left LIST_DIRECTORIES false "${PREFIX}/*")
+  if(left)
+    string(APPEND failed "removing what the manifest lists leaves [${left}]\n")
+  endif()
 endif()
 
 if(failed)

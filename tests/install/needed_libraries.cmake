@@ -7,11 +7,8 @@
 #   cmake -DOBJDUMP=<objdump> -DPROGRAM=<morvante> -P needed_libraries.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(name OBJDUMP PROGRAM)
-  if(NOT DEFINED ${name})
-    message(FATAL_ERROR "needed_libraries.cmake needs -D${name}=...")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/needs.cmake")
+morvante_needs(OBJDUMP PROGRAM)
 
 execute_process(COMMAND "${OBJDUMP}" -p "${PROGRAM}" RESULT_VARIABLE status
                 OUTPUT_VARIABLE headers ERROR_VARIABLE headers)

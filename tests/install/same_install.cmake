@@ -10,11 +10,8 @@
 #         -DSETTINGS=<initial cache> -DOUT=<empty folder> [-DCONFIG=<config>] -P same_install.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(name SOURCE_DIR BUILD_DIR GENERATOR SETTINGS OUT)
-  if(NOT DEFINED ${name})
-    message(FATAL_ERROR "same_install.cmake needs -D${name}=...")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/needs.cmake")
+morvante_needs(SOURCE_DIR BUILD_DIR GENERATOR SETTINGS OUT)
 
 set(build_config "")
 if(CONFIG)
@@ -32,22 +29,10 @@ set(copies "${OUT}/one" "${OUT}/another/folder/morvante")
 set(builds "${OUT}/one/build/inside" "${OUT}/another/build-outside")
 set(roots "${OUT}/one-installed" "${OUT}/another-installed")
 
-# What a clone holds: everything but the build trees (this one wherever it
-# lies, and those that .gitignore names) and the repository itself.
-file(REAL_PATH "${BUILD_DIR}" build_dir)
-file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
-set(sources "")
-foreach(entry IN LISTS entries)
-  file(REAL_PATH "${SOURCE_DIR}/${entry}" real)
-  cmake_path(IS_PREFIX real "${build_dir}" NORMALIZE holds_build)
-  if(NOT holds_build AND NOT entry MATCHES "^(build.*|out|obj-.*|\\.git)$")
-    list(APPEND sources "${SOURCE_DIR}/${entry}")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/copy_clone.cmake")
 
 foreach(copy build root IN ZIP_LISTS copies builds roots)
-  file(MAKE_DIRECTORY "${copy}")
-  file(COPY ${sources} DESTINATION "${copy}")
+  morvante_copy_clone("${SOURCE_DIR}" "${BUILD_DIR}" "${copy}")
   foreach(step
           "configure|${CMAKE_COMMAND}|-G|${GENERATOR}|-C|${SETTINGS}|-S|${copy}|-B|${build}"
           "build|${CMAKE_COMMAND}|--build|${build}|--parallel|${jobs}|${build_config}"
