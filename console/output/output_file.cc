@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/output/integer_image.h"
+#include "console/system_reason.h"
 
 namespace console {
 
@@ -122,16 +123,21 @@ void output_file::put(std::string_view name, std::int32_t width, type_set set) {
   for (std::size_t n = name.size(); n < static_cast<std::size_t>(width); ++n) put(' ');
 }
 
+device_error output_file::refusal(const char* refused) const noexcept {
+  if (const int error = stream_.refusal_error()) {
+    return device_error(refused, system_reason(error).text());
+  }
+  return device_error(refused);
+}
+
 std::optional<device_error> output_file::terminate_line() noexcept {
   if (counters_.col == 1) return std::nullopt;
-  if (const char* refused = write_line_end(call_tags::closing_line_end)) {
-    return device_error(refused);
-  }
+  if (const char* refused = write_line_end(call_tags::closing_line_end)) return refusal(refused);
   return std::nullopt;
 }
 
 std::optional<device_error> output_file::hand_over() noexcept {
-  if (const auto refused = stream_.hand_over(counters_)) return device_error(refused_at(*refused));
+  if (const auto refused = stream_.hand_over(counters_)) return refusal(refused_at(*refused));
   return std::nullopt;
 }
 
@@ -152,7 +158,7 @@ std::optional<device_error> output_file::stop_at_last_complete_call() noexcept {
     return std::nullopt;
   }
   const auto out = stream_.put_out_at_once();
-  if (out.refused) return device_error(refused_at(out.calls));
+  if (out.refused) return refusal(refused_at(out.calls));
   const held_calls held = stream_.held();
   const auto done = held.calls.first(out.calls);
   counters_ = after_calls({held.before, done});

@@ -169,8 +169,11 @@ class output_file {
   /// Async-signal-safe.
   const char* write_line_end(call_tag tag) noexcept { return call(tag, 1, character_form{'\n'}); }
 
-  static void raise_if(const char* refused) {
-    if (refused != nullptr) throw device_error(refused);
+  /// The device error of a refused call with message `refused`, and the
+  /// system's reason for it where the device gave one. Async-signal-safe.
+  device_error refusal(const char* refused) const noexcept;
+  void raise_if(const char* refused) const {
+    if (refused != nullptr) throw refusal(refused);
   }
 
   // How the calls of the requests are formed.

@@ -191,7 +191,8 @@ TEST(processor_fault, refused_while_the_handler_puts_out_what_is_held_reports_th
           ->finish();
   EXPECT_EQ(file.contents(), (opening_banner() + prompt()).substr(0, limit));
   ASSERT_NO_FATAL_FAILURE(expect_end_by(
-      got, report("CONSOLE.DEVICE_ERROR", "standard output refused a piece of text")));
+      got,
+      report("CONSOLE.DEVICE_ERROR", "standard output refused a piece of text: File too large")));
 }
 
 }  // namespace

@@ -39,12 +39,16 @@ void expect_failure_end(const outcome& got, const std::string& out, const std::s
 
 TEST(refused_output, full_device_ends_with_the_device_error) {
   const outcome got = run("12 march 2000\n\n", input_mode::pipe, output_mode::path, "/dev/full");
-  expect_failure_end(got, "", report("CONSOLE.DEVICE_ERROR", "standard output refused a line end"));
+  expect_failure_end(got, "",
+                     report("CONSOLE.DEVICE_ERROR",
+                            "standard output refused a line end: No space left on device"));
 }
 
 TEST(refused_output, closed_descriptor_ends_with_the_device_error) {
   const outcome got = run("12 march 2000\n\n", input_mode::pipe, output_mode::closed);
-  expect_failure_end(got, "", report("CONSOLE.DEVICE_ERROR", "standard output refused a line end"));
+  expect_failure_end(
+      got, "",
+      report("CONSOLE.DEVICE_ERROR", "standard output refused a line end: Bad file descriptor"));
 }
 
 // The reader of standard output goes away once the prompt is out; then the
@@ -60,7 +64,8 @@ TEST(refused_output, reader_gone_before_the_close_ends_with_the_program_failure)
   const outcome got = child.finish();
   expect_failure_end(got, up_to_first_prompt(),
                      report("FRAME.PROGRAM_FAILURE",
-                            "standard output refused the line end closing its last line"));
+                            "standard output refused the line end closing its last line: Broken "
+                            "pipe"));
 }
 
 // A regular file as standard output under a file-size limit: the write that
@@ -92,10 +97,11 @@ struct file_size_row {
 TEST(refused_output, file_size_limit_keeps_what_fits_and_ends_through_the_report) {
   const file_size_row rows[] = {
       {1024, report("FRAME.PROGRAM_FAILURE",
-                    "standard output refused the line end closing its last line")},
+                    "standard output refused the line end closing its last line: File too large")},
       {2048, report("FRAME.PROGRAM_FAILURE",
-                    "standard output refused the line end closing its last line")},
-      {3072, report("CONSOLE.DEVICE_ERROR", "standard output refused a piece of text")},
+                    "standard output refused the line end closing its last line: File too large")},
+      {3072,
+       report("CONSOLE.DEVICE_ERROR", "standard output refused a piece of text: File too large")},
   };
   const std::string dialogue = forty_dates_dialogue();
   for (const auto& row : rows) {

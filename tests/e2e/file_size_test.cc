@@ -39,7 +39,7 @@ expected_end under_limit(const modelled_run& run, std::size_t limit) {
   std::size_t end = 0;
   for (const write_call& call : run.calls.calls()) {
     end += call.bytes.size();
-    if (end > limit) return {all.substr(0, limit), report_of_refusal(call), 1};
+    if (end > limit) return {all.substr(0, limit), report_of_refusal(call, "File too large"), 1};
   }
   return {all, run.err, run.status};
 }

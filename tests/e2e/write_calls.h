@@ -37,15 +37,17 @@ struct write_call {
 };
 
 /// The report when the device takes less than the whole of `call` and
-/// nothing after it. The writer's column is the one at that call: on an
-/// unfinished line the close tries a line end, which is refused too, and the
-/// program failure carries that refusal; otherwise the refused call's own
-/// device error is reported.
-inline std::string report_of_refusal(const write_call& call) {
+/// nothing after it, for the system's `reason`. The writer's column is the
+/// one at that call: on an unfinished line the close tries a line end, which
+/// is refused too, and the program failure carries that refusal; otherwise
+/// the refused call's own device error is reported.
+inline std::string report_of_refusal(const write_call& call, std::string_view reason) {
+  const std::string why = ": " + std::string(reason);
   return call.column != 1
-             ? testing_support::report("FRAME.PROGRAM_FAILURE",
-                                       "standard output refused the line end closing its last line")
-             : testing_support::report("CONSOLE.DEVICE_ERROR", call.refusal);
+             ? testing_support::report(
+                   "FRAME.PROGRAM_FAILURE",
+                   "standard output refused the line end closing its last line" + why)
+             : testing_support::report("CONSOLE.DEVICE_ERROR", std::string(call.refusal) + why);
 }
 
 /// The calls of one run, built request by request as the dialogue makes
