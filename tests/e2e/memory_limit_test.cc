@@ -6,8 +6,10 @@
 // its report. Where that window lies moves with the build and the C
 // library, so the test finds the least limit the program starts with and
 // runs it at every page from there up: at each, the loader cannot start the
-// program (as it never could), or the run ends with its report, or with the
-// storage failure's report, and status 1; never by a signal.
+// program (as it never could), or the run ends with its own report, after
+// the whole of its output, and status 1: never by a signal, and never with
+// the storage failure that a heap grown by more than an allocation needs,
+// or no room kept for the failures, would give at the lowest pages.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -70,7 +72,6 @@ TEST_P(memory_limit, failure_ends_with_a_report_at_every_limit_the_program_start
   if (!least) GTEST_SKIP() << "the program starts under no limit up to 1 GiB in this build";
   const std::string out = opening_banner() + prompt() + std::string(line_end_at_close);
   const std::string its_report = end_of_input_in_field();
-  const std::string storage_report = report("FRAME.STORAGE_FAILURE", "memory exhausted");
   int reported = 0;
   for (rlim_t limit = *least; limit < *least + scanned; limit += page) {
     SCOPED_TRACE("limit " + std::to_string(limit / 1024) + " KiB");
@@ -81,14 +82,8 @@ TEST_P(memory_limit, failure_ends_with_a_report_at_every_limit_the_program_start
     if (did_not_start(got)) continue;
     ASSERT_TRUE(got.exited()) << "ended by " << signal_name(got.signal_number()) << ": " << got.err;
     EXPECT_EQ(got.exit_code(), 1);
-    if (got.err == storage_report) {
-      // The report came before the dialogue could write anything, or
-      // after; either way nothing that was written is lost.
-      EXPECT_EQ(out.substr(0, got.out.size()), got.out);
-    } else {
-      EXPECT_EQ(got.err, its_report);
-      EXPECT_EQ(got.out, out);
-    }
+    EXPECT_EQ(got.err, its_report);
+    EXPECT_EQ(got.out, out);
     ++reported;
   }
   EXPECT_GT(reported, 0);
