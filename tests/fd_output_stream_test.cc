@@ -212,6 +212,10 @@ TEST(FdOutputStreamDevice, HoldsWhereNobodyCanSeeTheOutputBeforeAWait) {
          return open.keep(::open(::ptsname(master), O_RDWR | O_NOCTTY));
        },
        false},
+      // Any other character device may take records, not a stream of bytes
+      // (/dev/kmsg takes a record of at most 1 KiB a write).
+      {"another character device",
+       [](descriptors& open) { return open.keep(::open("/dev/zero", O_WRONLY)); }, false},
       // Every write fails there, as the first one does today.
       {"a closed descriptor", [](descriptors&) { return 1000; }, false},
       {"a directory",
@@ -326,6 +330,32 @@ TEST_F(FdOutputStream, HeldPipeIsWrittenInPiecesThatEndAtCallEnds) {
     EXPECT_EQ(device_.taken, all);
     EXPECT_EQ(device_.offered, r.offered);
   }
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+// A pipe that the parent switches to packet mode as the program runs: from
+// the next hand-over on, each held call goes in a write of its own, a
+// message of its own, as it would if each call went out as it was made.
+TEST_F(FdOutputStream, PipeSwitchedToPacketModeGetsOneCallAWrite) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::vector<char> bytes(1024);
+  std::vector<console::held_call> calls(16);
+  console::fd_output_stream stream(ends[1], bytes, calls, nullptr, scripted_write);
+  ASSERT_TRUE(stream.holds());
+  console::output_file file(stream);
+  file.put("ab");
+  file.put_line("cd");
+  EXPECT_FALSE(file.hand_over().has_value());
+  EXPECT_EQ(device_.offered, (std::vector<std::size_t>{5}));
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_DIRECT), 0);
+  file.put("ef");
+  file.put_line("gh");
+  file.new_line(1);
+  EXPECT_FALSE(file.hand_over().has_value());
+  EXPECT_EQ(device_.offered, (std::vector<std::size_t>{5, 2, 3, 1}));
+  EXPECT_EQ(device_.taken, "abcd\nefgh\n\n");
   ::close(ends[0]);
   ::close(ends[1]);
 }
