@@ -5,6 +5,7 @@
 #include "frame/failure_report.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstddef>
@@ -13,13 +14,16 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "console/current_files.h"
 #include "console/failure.h"
 #include "console/output/output_file.h"
 #include "frame/fault_hook.h"
 #include "frame/finalization.h"
 #include "frame/frame_failures.h"
+#include "frame/standard_files.h"
 #include "frame/startup.h"
 #include "tests/support/current_files_guard.h"
 #include "tests/support/recording_output_stream.h"
@@ -210,3 +214,34 @@ TEST_F(FailureReport, TerminateEndsWithAReport) {
 }
 
 }  // namespace
+
+// A real fault while a call's bytes are formed, from a string that is not
+// there: the complete calls before it go out, the call being formed does
+// not, and the close ends the line that the last complete call left before
+// the report. Standard output is a regular file, where the calls are held.
+TEST_F(FailureReport, RealFaultWhileACallIsFormedPutsOutTheCompleteCallsAndEndsTheirLine) {
+  // Forked, not started again, so that the child writes to this file.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  char name[] = "/tmp/morvante_fault_while_formed_XXXXXX";
+  const int file = ::mkstemp(name);
+  ASSERT_GE(file, 0);
+  EXPECT_EXIT(
+      {
+        ::dup2(file, STDOUT_FILENO);
+        frame::initialize();
+        frame::set_up_standard_files();
+        console::output_file& out = console::current_output();
+        out.put_line("a whole line");
+        out.put("an unfinished one");
+        const char* volatile nowhere = reinterpret_cast<const char*>(16);
+        out.put(std::string_view(nowhere, 8));
+        std::_Exit(0);
+      },
+      ExitedWithCode(1),
+      Eq("\nraised FRAME.STORAGE_FAILURE : stack overflow or bad memory access (SIGSEGV)\n"));
+  std::string written(64, '\0');
+  written.resize(static_cast<std::size_t>(::pread(file, written.data(), written.size(), 0)));
+  ::close(file);
+  ::unlink(name);
+  EXPECT_EQ(written, "a whole line\nan unfinished one\n");
+}
