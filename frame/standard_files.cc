@@ -1,5 +1,6 @@
 #include "frame/standard_files.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
@@ -40,8 +41,9 @@ struct standard_files {
   console::output_file standard_error{error_stream};
   console::fd_input_stream input_stream;
   console::input_file standard_input{input_stream};
-  std::array<char, held_byte_room> output_bytes;
-  std::array<console::held_call, held_call_room> output_calls;
+  // Each on pages of its own, which madvise takes whole.
+  alignas(4096) std::array<char, held_byte_room> output_bytes;
+  alignas(4096) std::array<console::held_call, held_call_room> output_calls;
   console::fd_output_stream output_stream;
   console::output_file standard_output{output_stream};
 };
@@ -59,11 +61,13 @@ std::optional<console::device_error> hand_over_before_read(void* output) noexcep
   return static_cast<console::output_file*>(output)->hand_over();
 }
 
-/// Touches every page of the held storage, so that the memory is the
+/// Takes every page of the held storage, so that the memory is the
 /// process's before its first byte goes out: under a memory limit too tight
 /// for it, the run then ends before it has said anything, rather than after
-/// the banner.
+/// the banner. One madvise(2) takes them all; a kernel older than 5.14
+/// refuses it, and each page is touched instead, at a fault a page.
 void take_storage(std::span<std::byte> memory) noexcept {
+  if (::madvise(memory.data(), memory.size(), MADV_POPULATE_WRITE) == 0) return;
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   for (std::size_t at = 0; at < memory.size(); at += page) {
     static_cast<volatile std::byte&>(memory[at]) = std::byte{0};
