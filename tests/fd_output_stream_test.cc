@@ -360,7 +360,7 @@ TEST_F(FdOutputStream, PipeSwitchedToPacketModeGetsOneCallAWrite) {
   ::close(ends[1]);
 }
 
-// The signal handlers' put-out never waits: on a pipe that is full it puts
+// The fault's put-out never waits: on a pipe that is full it puts
 // out nothing and returns; with room, the whole calls go.
 TEST(FdOutputStreamDevice, PutOutAtOnceDoesNotWaitOnAFullPipe) {
   int ends[2];

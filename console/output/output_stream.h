@@ -158,7 +158,7 @@ class output_stream {
     return {before_, {held_calls_.data(), static_cast<std::size_t>(record - held_calls_.data())}};
   }
 
-  // For signal handlers, and meant for a process that is ending.
+  // For the fault's stop, and at a hand-over that an ending signal ends.
 
   /// How far a put-out got: how many of the held calls are on the device,
   /// how many bytes of the next one the device has taken, and whether it

@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "console/signal_gate.h"
+
 namespace morvante_e2e {
 
 void PrintTo(input_mode mode, std::ostream* os) {
@@ -82,13 +84,8 @@ int lift(int fd) {
 }
 
 std::vector<int> ending_signals() {
-  std::vector<int> signals = {SIGHUP,    SIGINT,  SIGQUIT, SIGTRAP, SIGABRT,
-                              SIGUSR1,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU,
-                              SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
-#ifdef SIGSTKFLT
-  signals.push_back(SIGSTKFLT);
-#endif
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+  std::vector<int> signals;
+  console::for_each_ending_signal([&signals](int signal) { signals.push_back(signal); });
   return signals;
 }
 

@@ -148,9 +148,7 @@ inline void close_fd(int& fd) noexcept {
   fd = -1;
 }
 
-/// The signals that end a process by default, but the four faults and
-/// SIGPIPE and SIGXFSZ, with the real-time ones the C library leaves to
-/// programs: each ends the program by that signal, after its output.
+/// The ending signals, from the program's own list (console/signal_gate.h).
 std::vector<int> ending_signals();
 
 /// In the child, before exec: the program must meet the signal dispositions

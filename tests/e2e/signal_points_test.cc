@@ -22,7 +22,6 @@
 #include <tuple>
 #include <vector>
 
-#include "console/signal_gate.h"
 #include "tests/e2e/process_runner.h"
 #include "tests/e2e/tracer.h"
 #include "tests/e2e/write_calls.h"
@@ -58,12 +57,6 @@ std::vector<std::string> steered(const std::string& setting) {
 /// The launcher that sends the signal of `plan` (steer_calls.cc).
 std::vector<std::string> raising(const std::string& plan) {
   return steered("MORVANTE_TEST_RAISE=" + plan);
-}
-
-std::vector<int> ending_signals() {
-  std::vector<int> all;
-  console::for_each_ending_signal([&all](int signal) { all.push_back(signal); });
-  return all;
 }
 
 struct fault_kind {
@@ -115,7 +108,8 @@ TEST_P(signal_before_a_write, ends_the_process_at_the_next_wait_while_nobody_rea
   EXPECT_TRUE(todays_calls()->ends_at_a_call_end(got.out));
 }
 
-INSTANTIATE_TEST_SUITE_P(stalled_reader, signal_before_a_write, testing::ValuesIn(ending_signals()),
+INSTANTIATE_TEST_SUITE_P(stalled_reader, signal_before_a_write,
+                         testing::ValuesIn(detail::ending_signals()),
                          [](const testing::TestParamInfo<int>& info) {
                            return signal_name(info.param);
                          });
@@ -192,9 +186,9 @@ TEST_P(fault_then_ending_signal, ends_with_the_faults_report) {
     const std::string out = file.contents();
     ASSERT_FALSE(out.empty());
     const std::string_view calls = std::string_view(out).substr(0, out.size() - 1);
-    EXPECT_TRUE(todays_calls()->ends_at_a_call_end(out) ||
-                (out.back() == '\n' && calls.back() != '\n' &&
-                 todays_calls()->ends_at_a_call_end(calls)));
+    EXPECT_TRUE(
+        todays_calls()->ends_at_a_call_end(out) ||
+        (out.back() == '\n' && calls.back() != '\n' && todays_calls()->ends_at_a_call_end(calls)));
     return;
   }
   FAIL() << "the run kept ending before the stop";

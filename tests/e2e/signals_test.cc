@@ -1,13 +1,11 @@
-// The ending signals during a run (every catchable signal whose default
-// ends the process, but the four faults: SIGTERM and its kind, SIGABRT,
-// SIGTRAP, SIGSYS, SIGSTKFLT and the real-time signals): the process still
-// dies by the signal, with nothing on standard error and no finalisation,
-// and first puts out what it has written so far, up to where one of today's
-// write calls ends, whenever the device takes it. A signal never waits on a
-// device whose reader has stalled, and leaves that device with calls that
-// end where a call ends; of two signals the first one ends the process; a
-// signal the parent blocked or ignored stays so; a soft CPU limit ends the
-// run as SIGTERM does.
+// The ending signals during a run (console/signal_gate.h lists them): the
+// process dies by the signal, with nothing on standard error and no
+// finalisation, at its next wait or hand-over, after what it has written so
+// far, up to where one of today's write calls ends, as far as the device
+// takes it. A signal never waits on a device whose reader has stalled, and
+// leaves that device with calls that end where a call ends; of two signals
+// the first one ends the process; a signal the parent blocked or ignored
+// stays so; a soft CPU limit ends the run as SIGTERM does.
 #include <gtest/gtest.h>
 #include <signal.h>
 

@@ -29,7 +29,7 @@ class recording_output_stream final : public console::output_stream {
   /// Take `n` bytes in all, then refuse: a file at its size limit.
   void take_at_most(std::size_t n) { capacity_ = n; }
   /// How many bytes in all the device takes at once, without a wait, for
-  /// the signal handlers' put-out; all by default.
+  /// the fault's put-out; all by default.
   void take_at_once(std::size_t n) { at_once_ = n; }
   /// The longest write that the device takes whole, as a pipe does PIPE_BUF
   /// bytes, so that held calls go in pieces of at most `n` bytes; any
