@@ -24,7 +24,7 @@ alignas(16) std::array<std::byte, 64 * 1024> handler_stack;
 /// (SI_KERNEL, which x86 also gives a general-protection fault: that one
 /// comes again as its instruction runs again, and is real then, as a second
 /// fault always is). Async-signal-safe.
-bool sent(const siginfo_t& info) noexcept { return info.si_code <= 0 || info.si_code == SI_KERNEL; }
+bool was_sent(const siginfo_t& info) noexcept { return info.si_code <= 0 || info.si_code == SI_KERNEL; }
 
 /// The failure path for the fault `signal`. The writes standard output holds
 /// come out first, up to the last complete one, and the close ends the line
@@ -47,7 +47,7 @@ bool sent(const siginfo_t& info) noexcept { return info.si_code <= 0 || info.si_
 void fault_handler(int signal, siginfo_t* info, void*) {
   const int saved_errno = errno;
   console::signal_gate* gate = ending_signal_gate();
-  if (sent(*info) && gate != nullptr && gate->note_sent_fault(signal)) {
+  if (was_sent(*info) && gate != nullptr && gate->note_sent_fault(signal)) {
     errno = saved_errno;
     return;
   }

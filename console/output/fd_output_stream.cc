@@ -87,9 +87,7 @@ bool fd_output_stream::ready_now() const noexcept {
 
 std::size_t fd_output_stream::room_at_once() noexcept {
   if (kind_ == device_kind::file || kind_ == device_kind::device) return unbounded;
-  // POLLOUT on a pipe means a free page of its buffer, so room for PIPE_BUF
-  // bytes; on a stream socket, that most of its send buffer is free; at a
-  // terminal, room in its output buffer for more than a call of the dialogue.
+  // What POLLOUT promises on each: held_output.md, "What the kernel does".
   return ready_now() ? PIPE_BUF : 0;
 }
 

@@ -9,15 +9,15 @@ namespace {
 
 /// How far the device has got through the held calls, as a put-out offers
 /// them: the calls that are out, whole, and where their bytes end; of the
-/// next call, the device has taken the bytes sent past that end.
+/// next call, the device has taken the bytes out past that end.
 class calls_out {
  public:
   /// None of `calls` out yet. Async-signal-safe.
   explicit calls_out(std::span<const held_call> calls) noexcept : calls_(calls) {}
 
-  /// Passes over the calls that `sent` bytes cover whole. Async-signal-safe.
-  void pass(std::size_t sent) noexcept {
-    while (next_ < calls_.size() && bytes_ + calls_[next_].size() <= sent) {
+  /// Passes over the calls that `out` bytes cover whole. Async-signal-safe.
+  void pass(std::size_t out) noexcept {
+    while (next_ < calls_.size() && bytes_ + calls_[next_].size() <= out) {
       bytes_ += calls_[next_++].size();
     }
   }
@@ -28,20 +28,20 @@ class calls_out {
   /// Where the next call ends. Async-signal-safe.
   std::size_t next_end() const noexcept { return bytes_ + calls_[next_].size(); }
   /// Where the longest piece of whole calls from the next one on ends that
-  /// has at most `room` bytes past `sent`, the rest of the next call counted;
+  /// has at most `room` bytes past `out`, the rest of the next call counted;
   /// `bytes()` when the next call's rest alone is longer. Async-signal-safe.
-  std::size_t piece_end(std::size_t sent, std::size_t room) const noexcept {
+  std::size_t piece_end(std::size_t out, std::size_t room) const noexcept {
     std::size_t end = bytes_;
-    for (std::size_t last = next_; last < calls_.size() && end + calls_[last].size() - sent <= room;
+    for (std::size_t last = next_; last < calls_.size() && end + calls_[last].size() - out <= room;
          ++last) {
       end += calls_[last].size();
     }
     return end;
   }
-  /// The put-out that got this far, with `sent` bytes out; `refused` when
+  /// The put-out that got this far, with `out` bytes out; `refused` when
   /// the device refused the rest. Async-signal-safe.
-  output_stream::put_out got_to(std::size_t sent, bool refused) const noexcept {
-    return {next_, sent - bytes_, refused};
+  output_stream::put_out got_to(std::size_t out, bool refused) const noexcept {
+    return {next_, out - bytes_, refused};
   }
 
  private:
@@ -94,20 +94,20 @@ bool output_stream::write_alone(std::string_view block, std::uint8_t tag,
   run_ = block.data();
   // Complete, with none of it on the device yet: published before the
   // write, so that a signal from here on finds the call, and how far the
-  // device got with it in `sent_`.
+  // device got with it in `bytes_out_`.
   next_record_.store(held_calls_.data() + 1, std::memory_order_release);
   if (silent_) return true;
   // Past a handler's put-out, a call the device does not take at once is
   // left unwritten, and is no refusal: the writer drops it.
   if (at_once_ && room_at_once() < block.size()) return true;
-  return deliver(block.data(), block.size(), sent_, at_once_) != delivery::refused;
+  return deliver(block.data(), block.size(), bytes_out_, at_once_) != delivery::refused;
 }
 
 output_stream::put_out output_stream::put_out_held(bool at_once) noexcept {
   const std::span<const held_call> calls = held().calls;
   calls_out out(calls);
-  out.pass(sent_);
-  if (silent_ || out.all()) return out.got_to(sent_, false);
+  out.pass(bytes_out_);
+  if (silent_ || out.all()) return out.got_to(bytes_out_, false);
   const std::size_t largest = largest_piece();
   if (!at_once && largest == unbounded) {
     // A device that takes a write of any length whole: every complete
@@ -115,11 +115,11 @@ output_stream::put_out output_stream::put_out_held(bool at_once) noexcept {
     const auto complete_end = run_ == held_bytes_.data()
                                   ? static_cast<std::size_t>(next_byte_ - held_bytes_.data())
                                   : calls[0].size();
-    if (deliver(run_ + sent_, complete_end - sent_, sent_, false) == delivery::all) {
+    if (deliver(run_ + bytes_out_, complete_end - bytes_out_, bytes_out_, false) == delivery::all) {
       return {calls.size(), 0, false};
     }
-    out.pass(sent_);
-    return out.got_to(sent_, true);
+    out.pass(bytes_out_);
+    return out.got_to(bytes_out_, true);
   }
   // Pieces of whole calls, each as long as the device takes whole (and, at
   // once, as long as it takes now); one call a piece on a device that keeps
@@ -127,19 +127,19 @@ output_stream::put_out output_stream::put_out_held(bool at_once) noexcept {
   const std::size_t piece = one_call_a_write() ? 0 : largest;
   while (!out.all()) {
     const std::size_t now = at_once ? room_at_once() : unbounded;
-    std::size_t upto = out.piece_end(sent_, std::min(now, piece));
+    std::size_t upto = out.piece_end(bytes_out_, std::min(now, piece));
     if (upto == out.bytes()) {
       // A call longer than any piece goes in a write of its own, as it
       // would if it were made alone; at once only where the device takes
       // the whole of its rest now.
       upto = out.next_end();
-      if (now < upto - sent_) break;
+      if (now < upto - bytes_out_) break;
     }
-    const delivery got = deliver(run_ + sent_, upto - sent_, sent_, at_once);
-    out.pass(sent_);
-    if (got != delivery::all) return out.got_to(sent_, got == delivery::refused);
+    const delivery got = deliver(run_ + bytes_out_, upto - bytes_out_, bytes_out_, at_once);
+    out.pass(bytes_out_);
+    if (got != delivery::all) return out.got_to(bytes_out_, got == delivery::refused);
   }
-  return out.got_to(sent_, false);
+  return out.got_to(bytes_out_, false);
 }
 
 std::optional<std::size_t> output_stream::hand_over(const output_counters& left) noexcept {
@@ -164,7 +164,7 @@ output_stream::put_out output_stream::put_out_at_once() noexcept {
 
 void output_stream::drop(const output_counters& left) noexcept {
   // A signal handler reads the records below the published one with
-  // `before_`, `run_` and `sent_`; while they are rewritten it finds no
+  // `before_`, `run_` and `bytes_out_`; while they are rewritten it finds no
   // record, and the counters put in `dropped_` first. The fence keeps the
   // rewrite after the word says so, as a release store alone would let it
   // move up.
@@ -173,7 +173,7 @@ void output_stream::drop(const output_counters& left) noexcept {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   before_ = left;
   run_ = held_bytes_.data();
-  sent_ = 0;
+  bytes_out_ = 0;
   next_record_.store(held_calls_.data(), std::memory_order_release);
   next_byte_ = held_bytes_.data();
   glance_from(next_byte_, static_cast<std::ptrdiff_t>(held_bytes_.size()),

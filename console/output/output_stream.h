@@ -253,11 +253,11 @@ class output_stream {
   output_counters before_{};
   output_counters dropped_{};
   // Where the published calls' bytes begin: the held bytes, or the block of
-  // the call made alone. Set before the calls are published, like `sent_`.
+  // the call made alone. Set before the calls are published, like `bytes_out_`.
   const char* run_;
   // How many of those bytes the device has taken, counted as each write
   // returns and before the stream says that no write is under way.
-  std::size_t sent_ = 0;
+  std::size_t bytes_out_ = 0;
   bool at_once_ = false;
   bool silent_ = false;
   signal_gate* gate_;
