@@ -36,6 +36,9 @@ std::string fault_report() {
 /// begin, and the sizes of its writes to standard output.
 struct traced_run {
   std::size_t first_input_read = 0;  // its number among the reads, from 1
+  // The call that writes standard output, write or (on a socket) sendto,
+  // and how many of those calls went elsewhere before its first.
+  std::string write_call;
   std::size_t writes_before_output = 0;
   std::vector<std::size_t> output_writes;
   std::string out;
@@ -58,16 +61,20 @@ std::optional<traced_run> trace_a_run(output_mode device) {
   traced_run run;
   run.out = output_of(got, device, file);
   std::size_t reads = 0;
-  std::size_t writes = 0;
+  std::map<std::string, std::size_t> writes;
   for (const traced_call& call : traced_calls(log.contents())) {
     if (call.name == "read" && ++reads && call.fd == 0 && run.first_input_read == 0) {
       run.first_input_read = reads;
     }
-    if (call.name == "write" && call.fd == 1) {
-      if (run.output_writes.empty()) run.writes_before_output = writes;
+    if (call.name == "read") continue;
+    if (call.fd == 1) {
+      if (run.output_writes.empty()) {
+        run.write_call = call.name;
+        run.writes_before_output = writes[call.name];
+      }
       run.output_writes.push_back(call.size);
     }
-    if (call.name == "write") ++writes;
+    ++writes[call.name];
   }
   if (run.first_input_read == 0 || run.output_writes.empty()) return std::nullopt;
   return run;
@@ -141,11 +148,9 @@ TEST_P(fault_on_device, after_the_kth_write_leaves_those_writes_and_one_line_end
   // All at once: a traced run takes a while to start.
   std::vector<scratch_file> files(run.output_writes.size());
   std::vector<std::unique_ptr<child_process>> children;
-  // A socket is written with send(2).
-  const std::string write_call = GetParam() == output_mode::seqpacket_socket ? "sendto" : "write";
   for (std::size_t k = 1; k <= run.output_writes.size(); ++k) {
     children.push_back(
-        start_with_fault(write_call, run.writes_before_output + k, GetParam(), files[k - 1]));
+        start_with_fault(run.write_call, run.writes_before_output + k, GetParam(), files[k - 1]));
   }
   std::size_t through = 0;
   for (std::size_t k = 1; k <= run.output_writes.size(); ++k) {

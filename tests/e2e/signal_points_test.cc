@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -49,9 +50,11 @@ const std::optional<repeating_calls>& todays_calls() {
 /// The launcher that preloads steer_calls.cc's library with `setting`, as
 /// "MORVANTE_TEST_RAISE=..." or "MORVANTE_TEST_REFUSE=...".
 std::vector<std::string> steered(const std::string& setting) {
+  const char* options = std::getenv("ASAN_OPTIONS");
   return {"/usr/bin/env", std::string("LD_PRELOAD=") + STEER_CALLS_LIBRARY, setting,
           // A sanitized program's run time must come first otherwise.
-          "ASAN_OPTIONS=verify_asan_link_order=0"};
+          std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") +
+              (options != nullptr && *options != '\0' ? ":" : "") + "verify_asan_link_order=0"};
 }
 
 /// The launcher that sends the signal of `plan` (steer_calls.cc).

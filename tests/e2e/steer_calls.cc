@@ -2,8 +2,10 @@
 // system calls. It sends the program a signal of its own at a chosen call,
 // just before the call is made, so that a test can stop the program at
 // exactly that point; and it refuses the waits, as a seccomp filter or a
-// kernel without them would. MORVANTE_TEST_REFUSE names the waits refused
-// with ENOMEM: "ppoll", or "ppoll poll". MORVANTE_TEST_RAISE says what to
+// kernel without them would, and the terminal ioctl, as a filter that
+// allows no ioctl would. MORVANTE_TEST_REFUSE names the calls refused:
+// "ppoll", "poll" (a poll that waits), with ENOMEM; "tcgetattr", with
+// ENOTTY; several, with blanks between them. MORVANTE_TEST_RAISE says what to
 // send and when, as "SIGNAL HOW WHEN":
 // SIGNAL a number; HOW "kill" (SI_USER), "tkill" (SI_TKILL) or "queue"
 // (SI_QUEUE); WHEN "write FD N", before the N-th write(2) or send(2) to
@@ -15,6 +17,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,6 +137,15 @@ int poll(pollfd* fds, nfds_t count, int timeout) {
     return -1;
   }
   return real(fds, count, timeout);
+}
+
+int tcgetattr(int fd, termios* mode) {
+  static const auto real = next<int (*)(int, termios*)>("tcgetattr");
+  if (refused("tcgetattr")) {
+    errno = ENOTTY;
+    return -1;
+  }
+  return real(fd, mode);
 }
 
 int sigpending(sigset_t* set) {

@@ -65,8 +65,7 @@ inline const tracer& strace() {
 }
 
 /// One call in a log written with `-e raw=read,write` (and sendto, which a
-/// socket is written with): its name, "write" for sendto too, the
-/// descriptor and the size asked for.
+/// socket is written with): its name, the descriptor and the size asked for.
 struct traced_call {
   std::string name;
   int fd = -1;
@@ -86,8 +85,7 @@ inline std::vector<traced_call> traced_calls(const std::string& log) {
       const std::string format = std::string(name) + "(%x, %llx, %llx)";
       if (line.rfind(std::string(name) + "(", 0) == 0 &&
           std::sscanf(line.c_str(), format.c_str(), &fd, &address, &size) == 3) {
-        calls.push_back({std::string(name) == "sendto" ? "write" : name, static_cast<int>(fd),
-                         static_cast<std::size_t>(size)});
+        calls.push_back({name, static_cast<int>(fd), static_cast<std::size_t>(size)});
       }
     }
   }

@@ -61,13 +61,23 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A terminal keeps no boundaries; strace records the size of every write
-// the program makes to it.
-TEST(terminal_output, gets_todays_write_calls_one_by_one) {
+// the program makes to it. A terminal is known by its device numbers, also
+// where the terminal ioctl is refused.
+class terminal_output : public testing::TestWithParam<bool> {};
+
+TEST_P(terminal_output, gets_todays_write_calls_one_by_one) {
   if (!strace().why_not.empty()) GTEST_SKIP() << strace().why_not;
   const modelled_run run = short_transcript();
   scratch_file log;
   child_setup setup;
   setup.launcher = traced(log.path(), "write");
+  if (GetParam()) {
+    for (const char* word :
+         {"/usr/bin/env", "LD_PRELOAD=" STEER_CALLS_LIBRARY, "MORVANTE_TEST_REFUSE=tcgetattr",
+          "ASAN_OPTIONS=verify_asan_link_order=0"}) {
+      setup.launcher.push_back(word);
+    }
+  }
   child_process child(input_mode::pipe, run.input, output_mode::terminal, {}, setup);
   const outcome got = child.finish();
   ASSERT_FALSE(got.timed_out) << "killed after " << hard_timeout.count() << " s";
@@ -84,6 +94,11 @@ TEST(terminal_output, gets_todays_write_calls_one_by_one) {
   for (const write_call& call : run.calls.calls()) today.push_back(call.bytes.size());
   EXPECT_EQ(written, today);
 }
+
+INSTANTIATE_TEST_SUITE_P(each_call_alone, terminal_output, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "terminal_ioctl_refused" : "terminal");
+                         });
 
 }  // namespace
 }  // namespace morvante_e2e
