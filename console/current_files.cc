@@ -20,11 +20,11 @@ using current_files_detail::output;
 void set_current_input(input_file* file) noexcept { input = file; }
 void set_current_output(output_file* file) noexcept { output = file; }
 
-void release(const input_file& file) noexcept {
+void clear_current(const input_file& file) noexcept {
   if (input == &file) input = nullptr;
 }
 
-void release(const output_file& file) noexcept {
+void clear_current(const output_file& file) noexcept {
   if (output == &file) output = nullptr;
 }
 

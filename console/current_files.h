@@ -34,7 +34,7 @@ void set_current_input(input_file* file) noexcept;
 void set_current_output(output_file* file) noexcept;
 
 /// Clears every reference to `file`, as its close does. Async-signal-safe.
-void release(const input_file& file) noexcept;
-void release(const output_file& file) noexcept;
+void clear_current(const input_file& file) noexcept;
+void clear_current(const output_file& file) noexcept;
 
 }  // namespace console

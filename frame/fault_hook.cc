@@ -24,7 +24,9 @@ alignas(16) std::array<std::byte, 64 * 1024> handler_stack;
 /// (SI_KERNEL, which x86 also gives a general-protection fault: that one
 /// comes again as its instruction runs again, and is real then, as a second
 /// fault always is). Async-signal-safe.
-bool was_sent(const siginfo_t& info) noexcept { return info.si_code <= 0 || info.si_code == SI_KERNEL; }
+bool was_sent(const siginfo_t& info) noexcept {
+  return info.si_code <= 0 || info.si_code == SI_KERNEL;
+}
 
 /// The failure path for the fault `signal`. The writes standard output holds
 /// come out first, up to the last complete one, and the close ends the line

@@ -43,10 +43,10 @@ std::optional<console::failure> finalize_program() noexcept {
     const open_file file = open_list[open_count - 1];
     std::optional<console::failure> failed;
     if (file.input != nullptr) {
-      console::release(*file.input);
+      console::clear_current(*file.input);
       file.input->close();
     } else {
-      console::release(*file.output);
+      console::clear_current(*file.output);
       // The one failure a close can meet is a refused line end, whose
       // message says so; the program failure carries it.
       if (const auto refused = file.output->close()) failed = program_failure(refused->message());

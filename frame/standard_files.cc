@@ -25,8 +25,8 @@ namespace {
 // of bytes, and a record of 8 bytes for each of 8192 write calls, so that the
 // dialogue fills the bytes first (a valid date writes 106 bytes in 11 calls,
 // an error line and its "try again" more in fewer).
-constexpr std::size_t held_byte_room = 64 * 1024;
-constexpr std::size_t held_call_room = 8192;
+constexpr std::size_t held_bytes_capacity = 64 * 1024;
+constexpr std::size_t held_calls_capacity = 8192;
 
 // The records of the three standard files and their streams, in the order of
 // their set-up. Standard error is written straight to its descriptor; standard
@@ -42,8 +42,8 @@ struct standard_files {
   console::fd_input_stream input_stream;
   console::input_file standard_input{input_stream};
   // Each on pages of its own, which madvise takes whole.
-  alignas(4096) std::array<char, held_byte_room> output_bytes;
-  alignas(4096) std::array<console::held_call, held_call_room> output_calls;
+  alignas(4096) std::array<char, held_bytes_capacity> output_bytes;
+  alignas(4096) std::array<console::call_record, held_calls_capacity> output_calls;
   console::fd_output_stream output_stream;
   console::output_file standard_output{output_stream};
 };

@@ -44,7 +44,7 @@ namespace {
 /// allocation needs, and room for the exceptions is taken here and given
 /// back, where they find it; where even that cannot be had, the failure that
 /// cannot be made ends the run with the storage failure's report.
-void keep_room_for_failures() noexcept {
+void reserve_memory_for_failures() noexcept {
   // glibc's malloc asks for 128 KiB more than an allocation needs, and
   // where it cannot have that it takes nothing.
   mallopt(M_TOP_PAD, 0);
@@ -61,7 +61,7 @@ void keep_room_for_failures() noexcept {
 
 void initialize() noexcept {
   install_fault_handler();
-  keep_room_for_failures();
+  reserve_memory_for_failures();
   reset_floating_point_unit();
   // A write to a vanished reader, or past the file-size limit, then fails
   // with an error instead of killing the process: an ordinary refused write,

@@ -159,7 +159,7 @@ struct descriptors {
 };
 
 std::array<char, 1024> bytes_room;
-std::array<console::held_call, 16> calls_room;
+std::array<console::call_record, 16> calls_room;
 
 /// Whether a stream given storage holds its calls on the descriptor that
 /// `make` opens.
@@ -316,7 +316,7 @@ TEST_F(FdOutputStream, HeldPipeIsWrittenInPiecesThatEndAtCallEnds) {
     SCOPED_TRACE(r.what);
     device_ = {r.script, 0, {}};
     std::vector<char> bytes(16 * 1024);
-    std::vector<console::held_call> calls(16);
+    std::vector<console::call_record> calls(16);
     console::fd_output_stream stream(ends[1], bytes, calls, nullptr, scripted_write);
     ASSERT_TRUE(stream.holds());
     console::output_file file(stream);
@@ -341,7 +341,7 @@ TEST_F(FdOutputStream, PipeSwitchedToPacketModeGetsOneCallAWrite) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   std::vector<char> bytes(1024);
-  std::vector<console::held_call> calls(16);
+  std::vector<console::call_record> calls(16);
   console::fd_output_stream stream(ends[1], bytes, calls, nullptr, scripted_write);
   ASSERT_TRUE(stream.holds());
   console::output_file file(stream);
@@ -375,7 +375,7 @@ TEST(FdOutputStreamDevice, PutOutAtOnceDoesNotWaitOnAFullPipe) {
   ASSERT_EQ(::fcntl(ends[1], F_SETFL, 0), 0);
 
   std::vector<char> bytes(1024);
-  std::vector<console::held_call> calls(16);
+  std::vector<console::call_record> calls(16);
   console::fd_output_stream stream(ends[1], bytes, calls);
   console::output_file file(stream);
   file.put("ab");
@@ -474,7 +474,7 @@ TEST(SignalGate, EndingSignalPendingAtAHandOverEndsTheProcessAfterWhatTheDeviceT
         test_gate gate(nullptr);
         gate.block();
         std::vector<char> bytes(16 * 1024);
-        std::vector<console::held_call> calls(256);
+        std::vector<console::call_record> calls(256);
         console::fd_output_stream stream(pipe.ends[1], bytes, calls, gate.get());
         console::output_file file(stream);
         put_lines(file);
@@ -513,7 +513,7 @@ TEST(SignalGate, SignalJustBeforeAWriteEndsTheProcessWithoutWaitingOnAStalledRea
         test_gate gate(nullptr);
         gate.block();
         std::vector<char> bytes(16 * 1024);
-        std::vector<console::held_call> calls(256);
+        std::vector<console::call_record> calls(256);
         console::fd_output_stream stream(pipe.ends[1], bytes, calls, gate.get(),
                                          raise_sigterm_then_write);
         console::output_file file(stream);
@@ -529,7 +529,7 @@ TEST(SignalGate, SignalJustBeforeAWriteEndsTheProcessWithoutWaitingOnAStalledRea
         gate.block();
         noting_gate = gate.get();
         std::vector<char> bytes(16 * 1024);
-        std::vector<console::held_call> calls(256);
+        std::vector<console::call_record> calls(256);
         console::fd_output_stream stream(pipe.ends[1], bytes, calls, gate.get(),
                                          note_fault_then_write);
         console::output_file file(stream);
@@ -656,7 +656,7 @@ TEST(FdOutputStreamDevice, StopAfterACallTakenInPartLeavesItsLineUnfinished) {
   ASSERT_EQ(::pipe(ends), 0);
   test_gate gate(stop_and_look);
   std::vector<char> bytes(1024);
-  std::vector<console::held_call> calls(16);
+  std::vector<console::call_record> calls(16);
   console::fd_output_stream stream(ends[1], bytes, calls, gate.get(), scripted_write);
   scripted_device part{{5}, 0, {}, {}, [&] {
                          if (device->calls != 1) return;

@@ -23,7 +23,7 @@
 
 namespace {
 
-using console::held_call;
+using console::call_record;
 using console::output_counters;
 using console::output_file;
 using console::type_set;
@@ -34,7 +34,7 @@ struct storage {
   explicit storage(std::size_t bytes_size, std::size_t calls_size)
       : bytes(bytes_size), calls(calls_size) {}
   std::vector<char> bytes;
-  std::vector<held_call> calls;
+  std::vector<call_record> calls;
 };
 
 // --- room ---
@@ -61,7 +61,7 @@ std::size_t calls_that_fit(std::size_t bytes, std::size_t calls,
         if (!glanced && !stream.room_counted(size, at)) break;
         stream.commit(at, size, 0);
         ++n;
-        EXPECT_EQ(stream.held().calls.size(), n);
+        EXPECT_EQ(stream.published().calls.size(), n);
       }
       EXPECT_FALSE(stream.hand_over({}).has_value());
       fit.push_back(n);

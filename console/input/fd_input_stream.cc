@@ -83,7 +83,6 @@ void fd_input_stream::hand_out_from(std::size_t at) noexcept {
            carriage_return != nullptr ? static_cast<const unsigned char*>(carriage_return) : last);
 }
 
-// Performance-critical: measure with bench/run.sh before you change it.
 int fd_input_stream::underflow() noexcept {
   if (handed_next() == pushed_end()) {
     hand_out(resume_next_, resume_last_);

@@ -31,7 +31,6 @@ class input_stream {
   virtual ~input_stream() = default;
 
   /// The next character, `end_of_input` or `read_failure`.
-  /// Performance-critical: measure with bench/run.sh before you change it.
   int read() noexcept {
     if (next_ != last_) return *next_++;
     return underflow();
@@ -40,7 +39,6 @@ class input_stream {
   /// Reads on up to and including the next `c`: returns `c`, or the end of
   /// input or a read failure met first. The same as `read` until one of them
   /// comes, but the run handed out is searched in one step.
-  /// Performance-critical: measure with bench/run.sh before you change it.
   int read_through(int c) noexcept {
     for (;;) {
       if (next_ != last_) {
@@ -60,7 +58,6 @@ class input_stream {
   /// Makes `c`, the character just read, the next one read; false if refused,
   /// as a second push-back before the first is read again is. The common
   /// case, the last character handed out, just steps back over it.
-  /// Performance-critical: measure with bench/run.sh before you change it.
   bool push_back(int c) noexcept {
     if (next_ == stepped_back_ && next_ != nullptr) return false;
     if (next_ != first_ && next_[-1] == c) {

@@ -2,9 +2,9 @@
 
 namespace console {
 
-output_counters after_calls(const held_calls& held) noexcept {
+output_counters after_calls(const published_calls& held) noexcept {
   output_counters c = held.before;
-  for (const held_call& done : held.calls) apply_effects(done.tag(), c, done.size());
+  for (const call_record& done : held.calls) apply_effects(done.tag(), c, done.size());
   return c;
 }
 

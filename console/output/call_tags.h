@@ -56,7 +56,7 @@ constexpr void apply_effects(call_tag tag, output_counters& c, std::size_t size)
 
 /// The counters after the held calls, from those before them.
 /// Async-signal-safe.
-output_counters after_calls(const held_calls& held) noexcept;
+output_counters after_calls(const published_calls& held) noexcept;
 
 /// The message of a refused call. Async-signal-safe.
 const char* refusal_of(call_tag tag) noexcept;

@@ -44,9 +44,9 @@ ssize_t fd_output_stream::system_write(int fd, const void* data, std::size_t siz
 fd_output_stream::device_seen fd_output_stream::look_at(int fd) noexcept {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return {device_kind::device, false};
-  if (S_ISREG(status.st_mode)) return {device_kind::file, true};
+  if (S_ISREG(status.st_mode)) return {device_kind::never_waits, true};
   if (S_ISCHR(status.st_mode)) {
-    if (status.st_rdev == makedev(1, 3)) return {device_kind::file, true};  // /dev/null
+    if (status.st_rdev == makedev(1, 3)) return {device_kind::never_waits, true};  // /dev/null
     return {is_terminal(fd, status.st_rdev) ? device_kind::terminal : device_kind::device, false};
   }
   if (S_ISFIFO(status.st_mode)) return {device_kind::pipe, !in_packet_mode(fd)};
@@ -63,15 +63,15 @@ fd_output_stream::device_seen fd_output_stream::look_at(int fd) noexcept {
 fd_output_stream::fd_output_stream(int fd, signal_gate* gate, device_write call) noexcept
     : fd_output_stream(fd, {look_at(fd).kind, false}, {}, {}, gate, call) {}
 
-fd_output_stream::fd_output_stream(int fd, std::span<char> bytes, std::span<held_call> calls,
+fd_output_stream::fd_output_stream(int fd, std::span<char> bytes, std::span<call_record> calls,
                                    signal_gate* gate, device_write call) noexcept
     : fd_output_stream(fd, look_at(fd), bytes, calls, gate, call) {}
 
 fd_output_stream::fd_output_stream(int fd, device_seen seen, std::span<char> bytes,
-                                   std::span<held_call> calls, signal_gate* gate,
+                                   std::span<call_record> calls, signal_gate* gate,
                                    device_write call) noexcept
     : output_stream(seen.holds ? bytes : std::span<char>(),
-                    seen.holds ? calls : std::span<held_call>(), gate),
+                    seen.holds ? calls : std::span<call_record>(), gate),
       fd_(fd),
       kind_(seen.kind),
       call_(call) {}
@@ -86,7 +86,7 @@ bool fd_output_stream::ready_now() const noexcept {
 }
 
 std::size_t fd_output_stream::room_at_once() noexcept {
-  if (kind_ == device_kind::file || kind_ == device_kind::device) return unbounded;
+  if (kind_ == device_kind::never_waits || kind_ == device_kind::device) return unbounded;
   // What POLLOUT promises on each: held_output.md, "What the kernel does".
   return ready_now() ? PIPE_BUF : 0;
 }
@@ -104,7 +104,7 @@ ssize_t fd_output_stream::write_once(const char* data, std::size_t size, bool at
   const bool socket = kind_ == device_kind::socket;
   // A pipe takes a write of at most PIPE_BUF bytes whole, once it has room.
   if (kind_ == device_kind::pipe && size > PIPE_BUF) size = PIPE_BUF;
-  if (at_once || gate == nullptr || kind_ == device_kind::file) {
+  if (at_once || gate == nullptr || kind_ == device_kind::never_waits) {
     return call_(fd_, data, size, at_once && socket ? MSG_DONTWAIT : 0);
   }
   if ((kind_ == device_kind::pipe || socket) && gate->wait(fd_, POLLOUT)) {
@@ -124,7 +124,7 @@ void fd_output_stream::wait_for_room() noexcept {
   static_cast<void>(::poll(&ready, 1, -1));
 }
 
-delivery fd_output_stream::deliver(const char* data, std::size_t size, std::size_t& taken,
+delivery fd_output_stream::deliver(const char* data, std::size_t size, std::size_t& out,
                                    bool at_once) noexcept {
   for (std::size_t done = 0; done < size;) {
     // At once, and so past a fault's put-out, a write goes only where the
@@ -136,7 +136,7 @@ delivery fd_output_stream::deliver(const char* data, std::size_t size, std::size
     const int error = errno;
     if (written > 0) {
       done += static_cast<std::size_t>(written);
-      taken += static_cast<std::size_t>(written);
+      out += static_cast<std::size_t>(written);
     }
     // Counted before it says so: the fault handler, finding no write under
     // way, finds what the last one took.

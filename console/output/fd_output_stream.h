@@ -41,7 +41,7 @@ class fd_output_stream final : public output_stream {
   /// A stream that holds its calls in `bytes` and `calls` where the device
   /// takes a stream of bytes; it looks at `fd` here, and for a pipe's packet
   /// mode again at each put-out.
-  fd_output_stream(int fd, std::span<char> bytes, std::span<held_call> calls,
+  fd_output_stream(int fd, std::span<char> bytes, std::span<call_record> calls,
                    signal_gate* gate = nullptr, device_write call = system_write) noexcept;
 
   /// Async-signal-safe.
@@ -54,11 +54,11 @@ class fd_output_stream final : public output_stream {
  private:
   /// The device, as it decides how a write waits and how much it carries.
   enum class device_kind {
-    file,      // a regular file or /dev/null: takes every write, never waits
-    pipe,      // waited on in ppoll, written at most PIPE_BUF at a time
-    socket,    // waited on in ppoll, written without waiting
-    terminal,  // written with the ending signals let in
-    device,    // any other: written with the ending signals let in
+    never_waits,  // a regular file or /dev/null: takes every write at once
+    pipe,         // waited on in ppoll, written at most PIPE_BUF at a time
+    socket,       // waited on in ppoll, written without waiting
+    terminal,     // written with the ending signals let in
+    device,       // any other: written with the ending signals let in
   };
   /// What the device behind `fd` is, and whether it takes a stream of bytes
   /// that may be held.
@@ -68,11 +68,11 @@ class fd_output_stream final : public output_stream {
   };
   static device_seen look_at(int fd) noexcept;
 
-  fd_output_stream(int fd, device_seen seen, std::span<char> bytes, std::span<held_call> calls,
+  fd_output_stream(int fd, device_seen seen, std::span<char> bytes, std::span<call_record> calls,
                    signal_gate* gate, device_write call) noexcept;
 
   /// Async-signal-safe.
-  delivery deliver(const char* data, std::size_t size, std::size_t& taken,
+  delivery deliver(const char* data, std::size_t size, std::size_t& out,
                    bool at_once) noexcept override;
   /// Async-signal-safe.
   std::size_t room_at_once() noexcept override;
@@ -93,7 +93,7 @@ class fd_output_stream final : public output_stream {
   int fd_;
   device_kind kind_;
   device_write call_;
-  // 1 from just before a write(2) to just after its count is in `taken`.
+  // 1 from just before a write(2) to just after its count is in `out`.
   std::atomic<int> in_call_ = 0;
   static_assert(std::atomic<int>::is_always_lock_free, "the fault handler reads it");
   int refusal_error_ = 0;

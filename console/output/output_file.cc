@@ -21,8 +21,8 @@ void check_width(std::int32_t width) {
 /// image right-justified after blanks, and written as any field is. Why it
 /// is out of line, and given the value rather than put_int's image:
 /// bench/README.md, "put_int's field with blanks".
-[[gnu::noinline]] void put_formed_here(output_file& file, std::int32_t value, std::uint32_t radix,
-                                       std::size_t size) {
+[[gnu::noinline]] void put_field_with_blanks(output_file& file, std::int32_t value,
+                                             std::uint32_t radix, std::size_t size) {
   static_assert(integer_image::longest <= max_width);
   std::array<char, max_width> field;
   char* const end = field.data() + size;
@@ -37,7 +37,7 @@ void output_file::refuse_use() { throw status_error("standard output is not open
 void output_file::refuse_spacing() { throw range_failure("a count of line ends below 1"); }
 
 const char* output_file::refused_at(std::size_t index) noexcept {
-  const held_calls held = stream_.held();
+  const published_calls held = stream_.published();
   counters_ = after_calls({held.before, held.calls.first(index)});
   stream_.drop(counters_);
   return refusal_of(held.calls[index].tag());
@@ -107,8 +107,8 @@ void output_file::put_int(std::int32_t value, std::int32_t width, std::int32_t b
       call_in_room(call_tags::string, length, [&](char* at) { image.form(at + length); })) {
     return;
   }
-  put_formed_here(*this, value, static_cast<std::uint32_t>(base),
-                  std::max(length, static_cast<std::size_t>(width)));
+  put_field_with_blanks(*this, value, static_cast<std::uint32_t>(base),
+                        std::max(length, static_cast<std::size_t>(width)));
 }
 
 void output_file::put(std::string_view name, std::int32_t width, type_set set) {
@@ -159,7 +159,7 @@ std::optional<device_error> output_file::stop_at_last_complete_call() noexcept {
   }
   const auto out = stream_.put_out_at_once();
   if (out.refused) return refusal(refused_at(out.calls));
-  const held_calls held = stream_.held();
+  const published_calls held = stream_.published();
   const auto done = held.calls.first(out.calls);
   counters_ = after_calls({held.before, done});
   if (out.part > 0) {

@@ -102,14 +102,14 @@ class output_file {
   /// Async-signal-safe.
   std::optional<device_error> stop_at_last_complete_call() noexcept;
 
-  std::int32_t col() const noexcept { return given_out(counters_.col); }
-  std::int32_t line() const noexcept { return given_out(counters_.line); }
-  std::int32_t page() const noexcept { return given_out(counters_.page); }
+  std::int32_t col() const noexcept { return saturated(counters_.col); }
+  std::int32_t line() const noexcept { return saturated(counters_.line); }
+  std::int32_t page() const noexcept { return saturated(counters_.page); }
 
  private:
   // A counter is given out stopped at the largest count rather than
   // overflowed: a pipe may carry more lines than a count holds.
-  static constexpr std::int32_t given_out(std::int64_t counter) noexcept {
+  static constexpr std::int32_t saturated(std::int64_t counter) noexcept {
     constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(counter < largest ? counter : largest);
   }

@@ -13,7 +13,7 @@ namespace {
 class calls_out {
  public:
   /// None of `calls` out yet. Async-signal-safe.
-  explicit calls_out(std::span<const held_call> calls) noexcept : calls_(calls) {}
+  explicit calls_out(std::span<const call_record> calls) noexcept : calls_(calls) {}
 
   /// Passes over the calls that `out` bytes cover whole. Async-signal-safe.
   void pass(std::size_t out) noexcept {
@@ -45,26 +45,26 @@ class calls_out {
   }
 
  private:
-  std::span<const held_call> calls_;
+  std::span<const call_record> calls_;
   std::size_t next_ = 0;
   std::size_t bytes_ = 0;
 };
 
 }  // namespace
 
-output_stream::output_stream(std::span<char> bytes, std::span<held_call> calls,
+output_stream::output_stream(std::span<char> bytes, std::span<call_record> calls,
                              signal_gate* gate) noexcept
     : held_bytes_(bytes.empty() || calls.empty() ? std::span<char>(no_bytes_, 0) : bytes),
-      held_calls_(bytes.empty() || calls.empty() ? std::span<held_call>(own_call_) : calls),
+      records_(bytes.empty() || calls.empty() ? std::span<call_record>(own_call_) : calls),
       next_byte_(held_bytes_.data()),
       bytes_end_(held_bytes_.data() + held_bytes_.size()),
       // A stream that holds nothing has no room for a call, and keeps its
       // one record for a call made alone.
-      records_end_(held_calls_.data() + (held_bytes_.empty() ? 0 : held_calls_.size())),
+      records_end_(records_.data() + (held_bytes_.empty() ? 0 : records_.size())),
       // The first call counts the room.
       room_end_(next_byte_),
-      next_record_(held_calls_.data()),
-      run_(held_bytes_.data()),
+      next_record_(records_.data()),
+      published_bytes_(held_bytes_.data()),
       gate_(gate) {}
 
 void output_stream::glance_from(char* from, std::ptrdiff_t bytes_left,
@@ -73,7 +73,7 @@ void output_stream::glance_from(char* from, std::ptrdiff_t bytes_left,
 }
 
 bool output_stream::room_counted(std::size_t size, slot& at) noexcept {
-  held_call* const record = next_record_.load(std::memory_order_relaxed);
+  call_record* const record = next_record_.load(std::memory_order_relaxed);
   const std::ptrdiff_t bytes_left = bytes_end_ - next_byte_;
   const std::ptrdiff_t records_left = records_end_ - record;
   if (size > static_cast<std::size_t>(bytes_left) || records_left <= 0) return false;
@@ -90,12 +90,12 @@ bool output_stream::write_alone(std::string_view block, std::uint8_t tag,
   drop(before);
   // Nothing more is held until the drop.
   room_end_ = next_byte_;
-  held_calls_[0] = {block.size(), tag};
-  run_ = block.data();
+  records_[0] = {block.size(), tag};
+  published_bytes_ = block.data();
   // Complete, with none of it on the device yet: published before the
   // write, so that a signal from here on finds the call, and how far the
   // device got with it in `bytes_out_`.
-  next_record_.store(held_calls_.data() + 1, std::memory_order_release);
+  next_record_.store(records_.data() + 1, std::memory_order_release);
   if (silent_) return true;
   // Past a handler's put-out, a call the device does not take at once is
   // left unwritten, and is no refusal: the writer drops it.
@@ -104,7 +104,7 @@ bool output_stream::write_alone(std::string_view block, std::uint8_t tag,
 }
 
 output_stream::put_out output_stream::put_out_held(bool at_once) noexcept {
-  const std::span<const held_call> calls = held().calls;
+  const std::span<const call_record> calls = published().calls;
   calls_out out(calls);
   out.pass(bytes_out_);
   if (silent_ || out.all()) return out.got_to(bytes_out_, false);
@@ -112,10 +112,11 @@ output_stream::put_out output_stream::put_out_held(bool at_once) noexcept {
   if (!at_once && largest == unbounded) {
     // A device that takes a write of any length whole: every complete
     // call's bytes at once, to where the last one ends, with no record read.
-    const auto complete_end = run_ == held_bytes_.data()
+    const auto complete_end = published_bytes_ == held_bytes_.data()
                                   ? static_cast<std::size_t>(next_byte_ - held_bytes_.data())
                                   : calls[0].size();
-    if (deliver(run_ + bytes_out_, complete_end - bytes_out_, bytes_out_, false) == delivery::all) {
+    if (deliver(published_bytes_ + bytes_out_, complete_end - bytes_out_, bytes_out_, false) ==
+        delivery::all) {
       return {calls.size(), 0, false};
     }
     out.pass(bytes_out_);
@@ -135,7 +136,8 @@ output_stream::put_out output_stream::put_out_held(bool at_once) noexcept {
       upto = out.next_end();
       if (now < upto - bytes_out_) break;
     }
-    const delivery got = deliver(run_ + bytes_out_, upto - bytes_out_, bytes_out_, at_once);
+    const delivery got =
+        deliver(published_bytes_ + bytes_out_, upto - bytes_out_, bytes_out_, at_once);
     out.pass(bytes_out_);
     if (got != delivery::all) return out.got_to(bytes_out_, got == delivery::refused);
   }
@@ -164,7 +166,7 @@ output_stream::put_out output_stream::put_out_at_once() noexcept {
 
 void output_stream::drop(const output_counters& left) noexcept {
   // A signal handler reads the records below the published one with
-  // `before_`, `run_` and `bytes_out_`; while they are rewritten it finds no
+  // `before_`, `published_bytes_` and `bytes_out_`; while they are rewritten it finds no
   // record, and the counters put in `dropped_` first. The fence keeps the
   // rewrite after the word says so, as a release store alone would let it
   // move up.
@@ -172,12 +174,12 @@ void output_stream::drop(const output_counters& left) noexcept {
   next_record_.store(nullptr, std::memory_order_release);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   before_ = left;
-  run_ = held_bytes_.data();
+  published_bytes_ = held_bytes_.data();
   bytes_out_ = 0;
-  next_record_.store(held_calls_.data(), std::memory_order_release);
+  next_record_.store(records_.data(), std::memory_order_release);
   next_byte_ = held_bytes_.data();
   glance_from(next_byte_, static_cast<std::ptrdiff_t>(held_bytes_.size()),
-              records_end_ - held_calls_.data());
+              records_end_ - records_.data());
 }
 
 }  // namespace console

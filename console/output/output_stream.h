@@ -37,11 +37,11 @@ struct output_counters {
 
 /// One call that a stream holds: its length, and the writer's tag, in one
 /// word, so that a call is recorded with one store.
-class held_call {
+class call_record {
  public:
   // Storage for records is left as it is until a call is recorded there.
-  held_call() noexcept = default;
-  constexpr held_call(std::size_t size, std::uint8_t tag) noexcept
+  call_record() noexcept = default;
+  constexpr call_record(std::size_t size, std::uint8_t tag) noexcept
       : word_(static_cast<std::uint64_t>(size) << 8 | tag) {}
 
   /// Async-signal-safe.
@@ -55,9 +55,9 @@ class held_call {
 
 /// The calls a stream holds, complete, and the writer's counters before the
 /// first of them.
-struct held_calls {
+struct published_calls {
   output_counters before;
-  std::span<const held_call> calls;
+  std::span<const call_record> calls;
 };
 
 /// How far an offer to the device got.
@@ -80,13 +80,12 @@ class output_stream {
   /// so that it costs no copy of its own, and where its record goes.
   struct slot {
     char* bytes;
-    held_call* record;
+    call_record* record;
   };
 
   /// Finds room for a call of `size` bytes at a glance, where there is
   /// plenty, and its slot; false when there may be none, which
   /// `room_counted` tells. Async-signal-safe.
-  /// Performance-critical: measure with bench/run.sh before you change it.
   bool room_for(std::size_t size, slot& at) noexcept {
     // One test, of the bytes up to `room_end_`, finds room for the bytes
     // and a record; a call of no bytes, which it cannot tell, fails it.
@@ -112,7 +111,6 @@ class output_stream {
   /// records it among the held calls, and publishes it, complete. The
   /// counters before it, when it is the first held call, are those the last
   /// drop left. Async-signal-safe.
-  /// Performance-critical: measure with bench/run.sh before you change it.
   void commit(const slot& at, std::size_t size, std::uint8_t tag) noexcept {
     *at.record = {size, tag};
     next_byte_ = at.bytes + size;
@@ -152,10 +150,10 @@ class output_stream {
 
   /// The complete calls held, and the counters before them.
   /// Async-signal-safe.
-  held_calls held() const noexcept {
-    const held_call* const record = next_record_.load(std::memory_order_acquire);
+  published_calls published() const noexcept {
+    const call_record* const record = next_record_.load(std::memory_order_acquire);
     if (record == nullptr) return {dropped_, {}};
-    return {before_, {held_calls_.data(), static_cast<std::size_t>(record - held_calls_.data())}};
+    return {before_, {records_.data(), static_cast<std::size_t>(record - records_.data())}};
   }
 
   // For the fault's stop, and at a hand-over that an ending signal ends.
@@ -187,7 +185,7 @@ class output_stream {
   /// A stream that holds its calls in `bytes` and `calls`; with empty
   /// storage each call goes to the device as it is made. `gate`, where the
   /// process has one, is checked at each hand-over. Async-signal-safe.
-  output_stream(std::span<char> bytes, std::span<held_call> calls,
+  output_stream(std::span<char> bytes, std::span<call_record> calls,
                 signal_gate* gate = nullptr) noexcept;
 
   /// The gate that the device's waits let the ending signals in at, or null.
@@ -197,11 +195,11 @@ class output_stream {
   bool past_put_out() const noexcept { return at_once_; }
 
  private:
-  /// Offers the device `size` bytes, adding to `taken` what each of its calls
+  /// Offers the device `size` bytes, adding to `out` what each of its calls
   /// takes as soon as it has taken it, until it has taken them all or refuses
   /// the rest. It waits while the device cannot take them yet, unless
   /// `at_once`. Async-signal-safe.
-  virtual delivery deliver(const char* data, std::size_t size, std::size_t& taken,
+  virtual delivery deliver(const char* data, std::size_t size, std::size_t& out,
                            bool at_once) noexcept = 0;
   /// How many bytes the device takes now without waiting. Async-signal-safe.
   virtual std::size_t room_at_once() noexcept { return 0; }
@@ -224,17 +222,17 @@ class output_stream {
   void glance_from(char* from, std::ptrdiff_t bytes_left, std::ptrdiff_t records_left) noexcept;
 
   std::span<char> held_bytes_;
-  std::span<held_call> held_calls_;
+  std::span<call_record> records_;
   // The storage of a stream that holds nothing: no bytes, and the record of
   // a call made alone.
   char no_bytes_[1]{};
-  held_call own_call_[1]{};
+  call_record own_call_[1]{};
   // Where the next call's bytes go, and where the bytes end; and where the
   // records for held calls end: past the last record, or at the first for a
   // stream that holds nothing, whose one record is for a call made alone.
   char* next_byte_;
   char* bytes_end_;
-  held_call* records_end_;
+  call_record* records_end_;
   // How far calls may go among the bytes before their room is counted
   // again: no further than the storage, and no further than a byte for
   // each record left, as every call that passes `room_for`'s test takes a
@@ -247,14 +245,14 @@ class output_stream {
   // before the calls are in `before_`; while a drop rewrites them the word
   // is null, and a signal handler finds no call and the counters the drop
   // leaves, in `dropped_`.
-  std::atomic<held_call*> next_record_;
-  static_assert(std::atomic<held_call*>::is_always_lock_free,
+  std::atomic<call_record*> next_record_;
+  static_assert(std::atomic<call_record*>::is_always_lock_free,
                 "a signal handler reads the published calls");
   output_counters before_{};
   output_counters dropped_{};
   // Where the published calls' bytes begin: the held bytes, or the block of
   // the call made alone. Set before the calls are published, like `bytes_out_`.
-  const char* run_;
+  const char* published_bytes_;
   // How many of those bytes the device has taken, counted as each write
   // returns and before the stream says that no write is under way.
   std::size_t bytes_out_ = 0;

@@ -20,7 +20,7 @@ namespace testing_support {
 class recording_output_stream final : public console::output_stream {
  public:
   recording_output_stream() noexcept : output_stream({}, {}) {}
-  recording_output_stream(std::span<char> bytes, std::span<console::held_call> calls) noexcept
+  recording_output_stream(std::span<char> bytes, std::span<console::call_record> calls) noexcept
       : output_stream(bytes, calls) {}
 
   /// Refuse the n-th call to the device (counted from 1) and every later
