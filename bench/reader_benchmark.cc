@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/enumeration_names.h"
-#include "console/failure.h"
 #include "console/input/get_int.h"
 #include "console/input/input_file.h"
+#include "console/shared/enumeration_names.h"
+#include "console/shared/failure.h"
 #include "dates/date.h"
 #include "tests/support/memory_input_stream.h"
 

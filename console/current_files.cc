@@ -1,6 +1,6 @@
 #include "console/current_files.h"
 
-#include "console/failure.h"
+#include "console/shared/failure.h"
 
 namespace console {
 

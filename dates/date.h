@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/enumeration_names.h"
+#include "console/shared/enumeration_names.h"
 
 namespace date_pack {
 

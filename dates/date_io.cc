@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/current_files.h"
-#include "console/field_result.h"
+#include "console/shared/field_result.h"
 #include "dates/int_io.h"
 #include "dates/month_io.h"
 

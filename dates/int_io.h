@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/field_result.h"
+#include "console/shared/field_result.h"
 
 namespace date_pack::int_io {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "console/current_files.h"
-#include "console/enumeration_names.h"
 #include "console/input/input_file.h"
+#include "console/shared/enumeration_names.h"
 
 namespace date_pack::month_io {
 

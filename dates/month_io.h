@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "console/field_result.h"
-#include "console/letter_case.h"
+#include "console/shared/field_result.h"
+#include "console/shared/letter_case.h"
 #include "dates/date.h"
 
 namespace date_pack::month_io {

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "console/failure.h"
 #include "console/output/fd_output_stream.h"
-#include "console/system_reason.h"
+#include "console/shared/failure.h"
+#include "console/shared/system_reason.h"
 #include "frame/ending_signals.h"
 
 namespace frame {

@@ -1,11 +1,11 @@
-// The ending signals at start-up (console/signal_gate.h lists them): blocked
+// The ending signals at start-up (console/shared/signal_gate.h lists them): blocked
 // from then on, their dispositions left as the parent set them, and the
 // signal gate through which the streams' waits let them in.
 #pragma once
 
 #include <signal.h>
 
-#include "console/signal_gate.h"
+#include "console/shared/signal_gate.h"
 
 namespace frame {
 

@@ -2,7 +2,7 @@
 // finalisation, the report on standard error and exit status 1.
 #pragma once
 
-#include "console/failure.h"
+#include "console/shared/failure.h"
 
 namespace frame {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "console/failure.h"
+#include "console/shared/failure.h"
 #include "frame/ending_signals.h"
 #include "frame/failure_report.h"
 #include "frame/frame_failures.h"

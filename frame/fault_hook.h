@@ -9,7 +9,7 @@
 //
 // A fault that another process sent, rather than one an instruction met,
 // is only noted by the handler, which returns; the program acts on it at
-// the signal gate's next check, in ordinary code (console/signal_gate.h).
+// the signal gate's next check, in ordinary code (console/shared/signal_gate.h).
 // console/output/held_output.md tells where a fault can arrive.
 #pragma once
 

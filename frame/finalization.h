@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "console/failure.h"
 #include "console/input/input_file.h"
 #include "console/output/output_file.h"
+#include "console/shared/failure.h"
 
 namespace frame {
 

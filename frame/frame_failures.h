@@ -2,11 +2,11 @@
 // failure (a bad memory access, a stack overflow, memory exhausted) and the
 // program failure (another fault, a failure inside the finalisation, or a
 // fourth file registered for it). Every other kind that can end the run,
-// the range failure among them, is console/failure.h's, where the layers
+// the range failure among them, is console/shared/failure.h's, where the layers
 // below can raise it.
 #pragma once
 
-#include "console/failure.h"
+#include "console/shared/failure.h"
 
 namespace frame {
 

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "console/failure.h"
+#include "console/shared/failure.h"
 
 namespace frame {
 

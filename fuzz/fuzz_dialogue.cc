@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/enumeration_names.h"
-#include "console/failure.h"
 #include "console/input/input_file.h"
 #include "console/output/output_file.h"
+#include "console/shared/enumeration_names.h"
+#include "console/shared/failure.h"
 #include "dates/date.h"
 #include "dialogue/main_procedure.h"
 #include "fuzz/fuzz_input.h"

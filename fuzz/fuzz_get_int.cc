@@ -13,11 +13,11 @@
 #include <optional>
 #include <string>
 
-#include "console/character_classes.h"
-#include "console/failure.h"
 #include "console/input/get_int.h"
 #include "console/input/input_file.h"
 #include "console/output/output_file.h"
+#include "console/shared/character_classes.h"
+#include "console/shared/failure.h"
 #include "fuzz/fuzz_input.h"
 #include "tests/support/memory_input_stream.h"
 #include "tests/support/recording_output_stream.h"

@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/character_classes.h"
-#include "console/failure.h"
 #include "console/input/input_file.h"
+#include "console/shared/character_classes.h"
+#include "console/shared/failure.h"
 #include "tests/support/memory_input_stream.h"
 
 namespace fuzzing {

@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/character_classes.h"
-#include "console/enumeration_names.h"
-#include "console/failure.h"
 #include "console/input/input_file.h"
-#include "console/letter_case.h"
+#include "console/shared/character_classes.h"
+#include "console/shared/enumeration_names.h"
+#include "console/shared/failure.h"
+#include "console/shared/letter_case.h"
 #include "dates/date.h"
 #include "fuzz/fuzz_input.h"
 #include "tests/support/memory_input_stream.h"

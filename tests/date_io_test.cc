@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "console/current_files.h"
-#include "console/failure.h"
-#include "console/field_result.h"
 #include "console/output/output_file.h"
+#include "console/shared/failure.h"
+#include "console/shared/field_result.h"
 #include "dates/date.h"
 #include "dates/int_io.h"
 #include "dates/month_io.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "console/current_files.h"
-#include "console/failure.h"
 #include "console/output/output_file.h"
+#include "console/shared/failure.h"
 #include "frame/fault_hook.h"
 #include "frame/finalization.h"
 #include "frame/frame_failures.h"

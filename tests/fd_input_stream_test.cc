@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "console/failure.h"
 #include "console/input/input_file.h"
+#include "console/shared/failure.h"
 
 namespace {
 

@@ -33,9 +33,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/failure.h"
 #include "console/output/output_file.h"
-#include "console/signal_gate.h"
+#include "console/shared/failure.h"
+#include "console/shared/signal_gate.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <ostream>
 #include <string>
 
-#include "console/failure.h"
 #include "console/input/input_file.h"
+#include "console/shared/failure.h"
 #include "tests/support/memory_input_stream.h"
 #include "tests/support/read_outcome.h"
 #include "tests/support/refusal_sweep.h"

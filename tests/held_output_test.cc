@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/failure.h"
 #include "console/output/output_file.h"
 #include "console/output/output_stream.h"
+#include "console/shared/failure.h"
 #include "tests/support/recording_output_stream.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/enumeration_names.h"
-#include "console/failure.h"
+#include "console/shared/enumeration_names.h"
+#include "console/shared/failure.h"
 #include "dates/date.h"
 #include "tests/support/memory_input_stream.h"
 #include "tests/support/read_outcome.h"

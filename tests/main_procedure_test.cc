@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/failure.h"
+#include "console/shared/failure.h"
 #include "tests/support/current_files_fixture.h"
 #include "tests/support/dialogue_texts.h"
 

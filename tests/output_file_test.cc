@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/enumeration_names.h"
-#include "console/failure.h"
+#include "console/shared/enumeration_names.h"
+#include "console/shared/failure.h"
 #include "dates/date.h"
 #include "tests/support/recording_output_stream.h"
 

@@ -2,7 +2,7 @@
 // table names reads as the C library says it, one it lacks as its number;
 // and a report's message with the reason after it stays within 200
 // characters.
-#include "console/system_reason.h"
+#include "console/shared/system_reason.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/failure.h"
+#include "console/shared/failure.h"
 
 namespace {
 

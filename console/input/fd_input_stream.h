@@ -29,9 +29,9 @@
 #include <cstddef>
 #include <optional>
 
-#include "console/failure.h"
 #include "console/input/input_stream.h"
-#include "console/signal_gate.h"
+#include "console/shared/failure.h"
+#include "console/shared/signal_gate.h"
 
 namespace console {
 

@@ -31,8 +31,8 @@
 #include <optional>
 #include <span>
 
-#include "console/character_classes.h"
 #include "console/input/field_buffer.h"
+#include "console/shared/character_classes.h"
 
 namespace console {
 

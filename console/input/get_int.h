@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "console/field_result.h"
 #include "console/input/input_file.h"
+#include "console/shared/field_result.h"
 
 namespace console {
 

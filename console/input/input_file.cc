@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <string_view>
 
-#include "console/character_classes.h"
-#include "console/failure.h"
 #include "console/input/field_buffer.h"
-#include "console/letter_case.h"
-#include "console/system_reason.h"
+#include "console/shared/character_classes.h"
+#include "console/shared/failure.h"
+#include "console/shared/letter_case.h"
+#include "console/shared/system_reason.h"
 
 namespace console {
 

@@ -22,10 +22,10 @@
 #include <span>
 #include <string_view>
 
-#include "console/character_classes.h"
-#include "console/field_result.h"
-#include "console/file_mode.h"
 #include "console/input/input_stream.h"
+#include "console/shared/character_classes.h"
+#include "console/shared/field_result.h"
+#include "console/shared/file_mode.h"
 
 namespace console {
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <span>
 
-#include "console/failure.h"
+#include "console/shared/failure.h"
 
 namespace console {
 

@@ -21,7 +21,7 @@
 #include <span>
 
 #include "console/output/output_stream.h"
-#include "console/signal_gate.h"
+#include "console/shared/signal_gate.h"
 
 namespace console {
 

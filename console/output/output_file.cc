@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/output/integer_image.h"
-#include "console/system_reason.h"
+#include "console/shared/system_reason.h"
 
 namespace console {
 

@@ -34,10 +34,10 @@
 #include <optional>
 #include <string_view>
 
-#include "console/failure.h"
-#include "console/letter_case.h"
 #include "console/output/call_tags.h"
 #include "console/output/output_stream.h"
+#include "console/shared/failure.h"
+#include "console/shared/letter_case.h"
 
 namespace console {
 

@@ -20,7 +20,7 @@
 #include <span>
 #include <string_view>
 
-#include "console/signal_gate.h"
+#include "console/shared/signal_gate.h"
 
 namespace console {
 

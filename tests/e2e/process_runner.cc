@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "console/signal_gate.h"
+#include "console/shared/signal_gate.h"
 
 namespace morvante_e2e {
 

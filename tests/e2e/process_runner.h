@@ -148,7 +148,7 @@ inline void close_fd(int& fd) noexcept {
   fd = -1;
 }
 
-/// The ending signals, from the program's own list (console/signal_gate.h).
+/// The ending signals, from the program's own list (console/shared/signal_gate.h).
 std::vector<int> ending_signals();
 
 /// In the child, before exec: the program must meet the signal dispositions

@@ -1,4 +1,4 @@
-// The ending signals during a run (console/signal_gate.h lists them): the
+// The ending signals during a run (console/shared/signal_gate.h lists them): the
 // process dies by the signal, with nothing on standard error and no
 // finalisation, at its next wait or hand-over, after what it has written so
 // far, up to where one of today's write calls ends, as far as the device

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <type_traits>
 
-#include "console/failure.h"
-#include "console/field_result.h"
+#include "console/shared/failure.h"
+#include "console/shared/field_result.h"
 
 namespace testing_support {
 

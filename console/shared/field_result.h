@@ -1,6 +1,6 @@
 // The outcome of a field read: the value, or why the field was refused. A
 // refused field is what the user typed wrong, so it is returned, not raised
-// (console/failure.h states the rule); everything loaded for it stays
+// (console/shared/failure.h states the rule); everything loaded for it stays
 // consumed either way.
 #pragma once
 

@@ -2,7 +2,7 @@
 // raised: the end of input where a character is needed (`end_error`), a
 // stream that refuses a read or a write (`device_error`), and the process
 // frame's failures. What the user typed wrong is returned: a refused field
-// (console/field_result.h) or a refused date (dates/date_io.h), so the common
+// (console/shared/field_result.h) or a refused date (dates/date_io.h), so the common
 // bad date costs no raise. Where nothing may be raised, a failure that ends
 // the run is handed back instead, for its caller to raise or report: by the
 // close of a file and the writer's last steps before it, which the fault

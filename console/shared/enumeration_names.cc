@@ -1,8 +1,8 @@
-#include "console/enumeration_names.h"
+#include "console/shared/enumeration_names.h"
 
 #include <array>
 
-#include "console/letter_case.h"
+#include "console/shared/letter_case.h"
 
 namespace console {
 

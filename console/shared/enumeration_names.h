@@ -16,7 +16,7 @@
 #include <span>
 #include <string_view>
 
-#include "console/field_result.h"
+#include "console/shared/field_result.h"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "console/system_reason.h"
+#include "console/shared/system_reason.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "console/signal_gate.h"
+#include "console/shared/signal_gate.h"
 
 #include <poll.h>
 
