@@ -1,25 +1,11 @@
 // The process's standard input as an input stream: read(2) into a buffer,
-// handed out in runs, with a slot of its own for one pushed-back character.
-// This is the one place in the program that calls read(2).
-//
-// Before each read(2) the stream runs the step it is given (`before_read`):
-// the frame hands over standard output there, so that everything written is
-// on the device while the program waits; when that step is refused, the
-// read fails with that refusal and is not made. A read that can wait waits
-// in the signal gate's ppoll(2), where the ending signals come in; a read
-// of a regular file never waits, and an ending signal pending then is let
-// in first (held_output.md, "The waits").
-//
-// A carriage return directly followed by a line feed is delivered as the line
-// feed alone, as a text-mode stream delivers a line end; a lone carriage
-// return is an ordinary character. Once the device has reported the end of
-// input, every later read reports it again without touching the device, so a
-// terminal's end-of-input key is final.
-//
-// The buffer is handed out to `read` a run at a time: from the next unread
-// byte up to the next carriage return or the end of what read(2) gave, so
-// that a carriage return always comes through `underflow`, which looks at
-// the byte after it.
+// handed out in runs, with a slot of its own for one pushed-back character;
+// the one place in the program that calls read(2). Before each read it runs
+// the step it is given (the frame hands standard output over there); a read
+// that can wait waits at the signal gate (held_output.md, "The waits"). A
+// carriage return directly followed by a line feed is delivered as the line
+// feed alone; once the device has reported the end of input, every later
+// read reports it again without touching the device.
 #pragma once
 
 #include <sys/types.h>
@@ -66,7 +52,9 @@ class fd_input_stream final : public input_stream {
   /// it gave bytes, else `end_of_input` or `read_failure`. A refused step is
   /// a `read_failure` too, with no read made (`refused_before_read`).
   int refill() noexcept;
-  /// Hands out the buffer from `at` to the next carriage return.
+  /// Hands out the buffer from `at` to the next carriage return, so that a
+  /// carriage return always comes through `underflow`, which looks at the
+  /// byte after it.
   void hand_out_from(std::size_t at) noexcept;
   const unsigned char* pushed_end() const noexcept { return &pushed_ + 1; }
 

@@ -1,30 +1,11 @@
 // The console output writer: the output file state of one file (whether it
-// is open, and the column, line and page counters) and the requests that
+// is open, and its column, line and page counters) and the requests that
 // turn characters, strings, line ends, integer fields and name fields into
-// writes on its stream. Lines and pages are unbounded: the writer emits
-// exactly what it is asked for and never a line end or a page end of its
-// own, so the page counter stays at 1.
-//
-// Each request is a fixed pattern of write calls on the stream: a string, an
-// integer field, a name and a `put_line` (text and line feed together) are
-// one call each; a character, each line feed of `new_line` and each blank
-// after a name are one-character calls. A refused call raises `device_error`
-// with that call's message, and leaves the counters as they were at that
-// call; what the device took before it stays written.
-//
-// Each call is tagged with what it is (console/output/call_tags.h): the
-// message of its refusal and what it does to the counters, which move by
-// those effects alone, so that the writer can work out the counters at any
-// call its stream holds.
-//
-// An open file has nothing to check before a call: a request makes its call
-// straight in the room that its stream finds at a glance, and checks that
-// the file is open only where the stream finds none. A closed file has its
-// stream find none at a glance, so that each request checks, and is refused.
-//
-// The fault handler runs the writer too, on what standard output held when
-// the fault came: console/output/held_output.md tells where it can arrive
-// and why nothing is lost or doubled there.
+// write calls on its stream, each tagged with what it is (call_tags.h).
+// Lines and pages are unbounded: the writer never ends a line or a page of
+// its own. A refused call raises `device_error` with that call's message and
+// the counters as they were at it. The fault handler runs the writer too
+// (held_output.md).
 #pragma once
 
 #include <cstddef>

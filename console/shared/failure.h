@@ -1,28 +1,12 @@
-// Failure occurrences, and the one rule for saying no. What ends the run is
-// raised: the end of input where a character is needed (`end_error`), a
-// stream that refuses a read or a write (`device_error`), and the process
-// frame's failures. What the user typed wrong is returned: a refused field
-// (console/shared/field_result.h) or a refused date (dates/date_io.h), so the common
-// bad date costs no raise. Where nothing may be raised, a failure that ends
-// the run is handed back instead, for its caller to raise or report: by the
-// close of a file and the writer's last steps before it, which the fault
-// handler runs too, and by the hand-over of standard output, which the input
-// stream asks for before it waits.
-//
-// A failure is a kind, known by its full name "MODULE.KIND", and a message
-// of at most 200 characters. Every kind is a C++ exception type made by
-// `failure_kind`; a handler catches exactly the kinds it names. A failure
-// keeps its message in place and never allocates, so the fault handler can
-// build one and report it with async-signal-safe calls only.
-//
-// Here are the console's kinds and the range failure, which the writer and
-// the reader raise for an argument outside its range (a spacing below 1, a
-// field width beyond 255) and the fault handler for an integer fault. The
-// range failure is declared here, at the bottom of the program, so that
-// console/ can raise it; like the storage and program failures it belongs to
-// the process frame's run time, whose module name it carries. Those two,
-// the only kinds that can end the run and are not here, are
-// frame/frame_failures.h's: only the frame raises them.
+// Failure occurrences: a kind, known by its full name "MODULE.KIND", and a
+// message of at most 200 characters, each kind a C++ exception type made by
+// `failure_kind`. What ends the run is raised as one of them (or handed back
+// where nothing may be raised: a close, the hand-over before a read); what
+// the user typed wrong is returned instead (field_result.h, dates/date_io.h), so the
+// common bad date costs no raise. A failure keeps its message in place and
+// never allocates, so that the fault handler can make one. Here are the
+// console's kinds and the range failure, which the layers below the frame
+// raise too; the storage and program failures are frame/frame_failures.h's.
 #pragma once
 
 #include <algorithm>
