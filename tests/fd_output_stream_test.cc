@@ -464,6 +464,24 @@ void put_lines(console::output_file& file) {
   }
 }
 
+/// In a death test's child: the lines held on `fd`, written through `call`,
+/// and handed over with the ending signals blocked at `gate`, after `before`;
+/// status 0 if that returns.
+void hand_over_lines(
+    int fd, test_gate& gate,
+    console::fd_output_stream::device_write call = console::fd_output_stream::system_write,
+    void (*before)() = [] {}) {
+  gate.block();
+  std::vector<char> bytes(16 * 1024);
+  std::vector<console::call_record> calls(256);
+  console::fd_output_stream stream(fd, bytes, calls, gate.get(), call);
+  console::output_file file(stream);
+  put_lines(file);
+  before();
+  static_cast<void>(file.hand_over());
+  std::_Exit(0);
+}
+
 // An ending signal pending at a hand-over: what the device takes at once
 // goes out, in whole calls, and then the signal ends the process; nobody
 // reads the pipe meanwhile.
@@ -472,15 +490,8 @@ TEST(SignalGate, EndingSignalPendingAtAHandOverEndsTheProcessAfterWhatTheDeviceT
   EXPECT_EXIT(
       {
         test_gate gate(nullptr);
-        gate.block();
-        std::vector<char> bytes(16 * 1024);
-        std::vector<console::call_record> calls(256);
-        console::fd_output_stream stream(pipe.ends[1], bytes, calls, gate.get());
-        console::output_file file(stream);
-        put_lines(file);
-        std::raise(SIGTERM);
-        static_cast<void>(file.hand_over());
-        std::_Exit(0);
+        hand_over_lines(pipe.ends[1], gate, console::fd_output_stream::system_write,
+                        [] { std::raise(SIGTERM); });
       },
       testing::KilledBySignal(SIGTERM), "");
   const std::string out = pipe.drain();
@@ -511,31 +522,15 @@ TEST(SignalGate, SignalJustBeforeAWriteEndsTheProcessWithoutWaitingOnAStalledRea
   EXPECT_EXIT(
       {
         test_gate gate(nullptr);
-        gate.block();
-        std::vector<char> bytes(16 * 1024);
-        std::vector<console::call_record> calls(256);
-        console::fd_output_stream stream(pipe.ends[1], bytes, calls, gate.get(),
-                                         raise_sigterm_then_write);
-        console::output_file file(stream);
-        put_lines(file);
-        static_cast<void>(file.hand_over());
-        std::_Exit(0);
+        hand_over_lines(pipe.ends[1], gate, raise_sigterm_then_write);
       },
       testing::KilledBySignal(SIGTERM), "");
   EXPECT_TRUE(ends_at_a_call_end(pipe.drain().size()));
   EXPECT_EXIT(
       {
         test_gate gate([](int signal) noexcept { std::_Exit(signal == SIGSEGV ? 3 : 4); });
-        gate.block();
         noting_gate = gate.get();
-        std::vector<char> bytes(16 * 1024);
-        std::vector<console::call_record> calls(256);
-        console::fd_output_stream stream(pipe.ends[1], bytes, calls, gate.get(),
-                                         note_fault_then_write);
-        console::output_file file(stream);
-        put_lines(file);
-        static_cast<void>(file.hand_over());
-        std::_Exit(0);
+        hand_over_lines(pipe.ends[1], gate, note_fault_then_write);
       },
       testing::ExitedWithCode(3), "");
 }

@@ -33,20 +33,6 @@ namespace morvante_e2e {
 using namespace testing_support;
 namespace {
 
-constexpr std::string_view date_line = "12 march 2000\n";
-
-std::string dates_input(int dates) {
-  std::string input;
-  for (int i = 0; i < dates; ++i) input += date_line;
-  return input + "\n";
-}
-
-const std::optional<repeating_calls>& todays_calls() {
-  static const std::optional<repeating_calls> calls =
-      capture_repeating_calls(std::string(date_line));
-  return calls;
-}
-
 /// The launcher that preloads steer_calls.cc's library with `setting`, as
 /// "MORVANTE_TEST_RAISE=..." or "MORVANTE_TEST_REFUSE=...".
 std::vector<std::string> steered(const std::string& setting) {
@@ -100,15 +86,15 @@ child_setup stalled(const std::string& plan) {
 class signal_before_a_write : public testing::TestWithParam<int> {};
 
 TEST_P(signal_before_a_write, ends_the_process_at_the_next_wait_while_nobody_reads) {
-  ASSERT_TRUE(todays_calls());
-  child_process child(input_mode::regular_file, dates_input(200), output_mode::pipe, {},
+  ASSERT_TRUE(repeated_date_calls());
+  child_process child(input_mode::regular_file, repeated_dates(200), output_mode::pipe, {},
                       stalled(std::to_string(GetParam()) + " kill write 1 1"));
   ASSERT_TRUE(child.ended_within(hard_timeout)) << "waited on the stalled pipe";
   const outcome got = child.finish();
   ASSERT_TRUE(got.signalled()) << "exited with status " << got.exit_code();
   EXPECT_EQ(got.signal_number(), GetParam()) << signal_name(got.signal_number());
   EXPECT_EQ(got.err, "");
-  EXPECT_TRUE(todays_calls()->ends_at_a_call_end(got.out));
+  EXPECT_TRUE(repeated_date_calls()->ends_at_a_call_end(got.out));
 }
 
 INSTANTIATE_TEST_SUITE_P(stalled_reader, signal_before_a_write,
@@ -121,13 +107,13 @@ INSTANTIATE_TEST_SUITE_P(stalled_reader, signal_before_a_write,
 // returns, with its report, while nobody reads; the close's line end, for
 // which the pipe has no room, does not wait.
 TEST(stalled_reader, fault_before_a_write_ends_at_once_with_the_report) {
-  ASSERT_TRUE(todays_calls());
-  child_process child(input_mode::regular_file, dates_input(200), output_mode::pipe, {},
+  ASSERT_TRUE(repeated_date_calls());
+  child_process child(input_mode::regular_file, repeated_dates(200), output_mode::pipe, {},
                       stalled(std::to_string(SIGSEGV) + " kill write 1 1"));
   ASSERT_TRUE(child.ended_within(hard_timeout)) << "waited on the stalled pipe";
   const outcome got = child.finish();
   ASSERT_NO_FATAL_FAILURE(expect_report_and_status_1(got, segv_report()));
-  EXPECT_TRUE(todays_calls()->ends_at_a_call_end(got.out));
+  EXPECT_TRUE(repeated_date_calls()->ends_at_a_call_end(got.out));
 }
 
 // A fault another process sent during a write, by each way of sending one,
@@ -167,8 +153,8 @@ struct signal_pair {
 class fault_then_ending_signal : public testing::TestWithParam<signal_pair> {};
 
 TEST_P(fault_then_ending_signal, ends_with_the_faults_report) {
-  ASSERT_TRUE(todays_calls());
-  const std::string input = dates_input(200000);
+  ASSERT_TRUE(repeated_date_calls());
+  const std::string input = repeated_dates(200000);
   for (int attempt = 0; attempt < 8; ++attempt) {
     scratch_file file;
     child_process child(input_mode::regular_file, input, output_mode::path, file.path());
@@ -189,9 +175,9 @@ TEST_P(fault_then_ending_signal, ends_with_the_faults_report) {
     const std::string out = file.contents();
     ASSERT_FALSE(out.empty());
     const std::string_view calls = std::string_view(out).substr(0, out.size() - 1);
-    EXPECT_TRUE(
-        todays_calls()->ends_at_a_call_end(out) ||
-        (out.back() == '\n' && calls.back() != '\n' && todays_calls()->ends_at_a_call_end(calls)));
+    EXPECT_TRUE(repeated_date_calls()->ends_at_a_call_end(out) ||
+                (out.back() == '\n' && calls.back() != '\n' &&
+                 repeated_date_calls()->ends_at_a_call_end(calls)));
     return;
   }
   FAIL() << "the run kept ending before the stop";
@@ -238,7 +224,7 @@ TEST(stalled_reader, faults_report_waits_as_any_write_and_an_ending_signal_ends_
   child_setup setup;
   setup.output_pipe_size = 4096;
   setup.error_to_output = true;
-  child_process child(input_mode::regular_file, dates_input(200), output_mode::pipe, {}, setup);
+  child_process child(input_mode::regular_file, repeated_dates(200), output_mode::pipe, {}, setup);
   ASSERT_TRUE(child.wait_until_waiting_on_output()) << "never waited on its output";
   child.send(SIGSEGV);
   ASSERT_FALSE(child.ended_within(std::chrono::milliseconds(200)))
@@ -273,14 +259,14 @@ TEST(report, is_written_in_one_write) {
 // the run at once: neither the held calls nor the close's line end wait for
 // room. The pipe holds whole calls of the program, then the test's filler.
 TEST(stalled_reader, fault_with_the_pipe_full_to_its_last_byte_does_not_wait) {
-  ASSERT_TRUE(todays_calls());
+  ASSERT_TRUE(repeated_date_calls());
   const std::string fifo = testing::TempDir() + "morvante_full_fifo_" + std::to_string(::getpid());
   ::unlink(fifo.c_str());
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::fcntl(held, F_SETPIPE_SZ, 4096), 4096);
-  child_process child(input_mode::regular_file, dates_input(200), output_mode::path, fifo);
+  child_process child(input_mode::regular_file, repeated_dates(200), output_mode::path, fifo);
   ASSERT_TRUE(child.wait_until_waiting_on_output()) << "never waited on its output";
   std::size_t filler = 0;
   while (::write(held, "f", 1) == 1) ++filler;
@@ -297,7 +283,8 @@ TEST(stalled_reader, fault_with_the_pipe_full_to_its_last_byte_does_not_wait) {
   ::unlink(fifo.c_str());
   ASSERT_GE(in_pipe.size(), filler);
   EXPECT_EQ(in_pipe.substr(in_pipe.size() - filler), std::string(filler, 'f'));
-  EXPECT_TRUE(todays_calls()->ends_at_a_call_end(in_pipe.substr(0, in_pipe.size() - filler)));
+  EXPECT_TRUE(
+      repeated_date_calls()->ends_at_a_call_end(in_pipe.substr(0, in_pipe.size() - filler)));
 }
 
 // ppoll refused, and poll too: the waits still let the ending signals in,
@@ -309,7 +296,7 @@ TEST_P(refused_wait, still_lets_the_ending_signals_in) {
   child_setup setup;
   setup.output_pipe_size = 4096;
   setup.launcher = steered(std::string("MORVANTE_TEST_REFUSE=") + GetParam());
-  child_process child(input_mode::regular_file, dates_input(200), output_mode::pipe, {}, setup);
+  child_process child(input_mode::regular_file, repeated_dates(200), output_mode::pipe, {}, setup);
   ASSERT_TRUE(child.wait_until_waiting_on_output()) << "never waited on its output";
   child.send(SIGTERM);
   ASSERT_TRUE(child.ended_within(hard_timeout)) << "waited on the stalled pipe";

@@ -27,23 +27,6 @@ namespace morvante_e2e {
 using namespace testing_support;
 namespace {
 
-constexpr std::string_view date_line = "12 march 2000\n";
-
-/// `dates` valid dates and the empty line.
-std::string dates_input(int dates) {
-  std::string input;
-  input.reserve(date_line.size() * static_cast<std::size_t>(dates) + 1);
-  for (int i = 0; i < dates; ++i) input += date_line;
-  return input + "\n";
-}
-
-/// Today's write calls of a run of `date_line` again and again.
-const std::optional<repeating_calls>& todays_calls() {
-  static const std::optional<repeating_calls> calls =
-      capture_repeating_calls(std::string(date_line));
-  return calls;
-}
-
 void expect_death_by(const outcome& got, int signal_number) {
   ASSERT_FALSE(got.timed_out) << "killed after " << hard_timeout.count() << " s";
   EXPECT_EQ(got.err, "");
@@ -70,9 +53,9 @@ void start_waiting_at_prompt(child_process& child) {
 class signal_mid_run : public testing::TestWithParam<int> {};
 
 TEST_P(signal_mid_run, leaves_a_prefix_cut_at_a_call_end_with_nothing_held_lost) {
-  ASSERT_TRUE(todays_calls()) << "no repeating calls on a SOCK_SEQPACKET socket";
-  const repeating_calls& calls = *todays_calls();
-  const std::string input = dates_input(200000);
+  ASSERT_TRUE(repeated_date_calls()) << "no repeating calls on a SOCK_SEQPACKET socket";
+  const repeating_calls& calls = *repeated_date_calls();
+  const std::string input = repeated_dates(200000);
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
@@ -136,14 +119,14 @@ INSTANTIATE_TEST_SUITE_P(termination, signal_mid_run, testing::ValuesIn(detail::
 // ends while nobody reads. The pipe then holds pieces of whole calls, so that
 // what the reader drains ends where a call ends.
 TEST(termination, signal_with_the_reader_stalled_ends_the_process_at_once_at_a_call_end) {
-  ASSERT_TRUE(todays_calls()) << "no repeating calls on a SOCK_SEQPACKET socket";
-  child_process child(input_mode::regular_file, dates_input(20000));
+  ASSERT_TRUE(repeated_date_calls()) << "no repeating calls on a SOCK_SEQPACKET socket";
+  child_process child(input_mode::regular_file, repeated_dates(20000));
   ASSERT_TRUE(child.wait_until_waiting_on_output()) << "never waited on its output";
   child.send(SIGTERM);
   ASSERT_TRUE(child.ended_within(hard_timeout)) << "waited on the stalled pipe";
   const outcome got = child.finish();
   ASSERT_NO_FATAL_FAILURE(expect_death_by(got, SIGTERM));
-  EXPECT_TRUE(todays_calls()->ends_at_a_call_end(got.out));
+  EXPECT_TRUE(repeated_date_calls()->ends_at_a_call_end(got.out));
 }
 
 // A fault sent while the program waits for room on a pipe whose reader has
@@ -154,9 +137,9 @@ TEST(termination, signal_with_the_reader_stalled_ends_the_process_at_once_at_a_c
 // the pipe has no room, does not wait, and what the reader then drains ends
 // where a call ends.
 TEST(fault_while_waiting, on_a_stalled_pipe_ends_at_once_with_the_report) {
-  ASSERT_TRUE(todays_calls()) << "no repeating calls on a SOCK_SEQPACKET socket";
+  ASSERT_TRUE(repeated_date_calls()) << "no repeating calls on a SOCK_SEQPACKET socket";
   std::string dates;
-  for (int i = 0; i < 200; ++i) dates += date_line;
+  for (int i = 0; i < 200; ++i) dates += repeated_date;
   child_setup setup;
   setup.output_pipe_size = 4096;
   child_process child(input_mode::pipe, dates, output_mode::pipe, {}, setup);
@@ -169,8 +152,9 @@ TEST(fault_while_waiting, on_a_stalled_pipe_ends_at_once_with_the_report) {
             report("FRAME.STORAGE_FAILURE", "stack overflow or bad memory access (SIGSEGV)"));
   ASSERT_TRUE(got.exited()) << "ended by " << signal_name(got.signal_number());
   EXPECT_EQ(got.exit_code(), 1);
-  EXPECT_TRUE(todays_calls()->ends_at_a_call_end(got.out));
-  EXPECT_LT(got.out.size(), todays_calls()->output(200).size()) << "the pipe was not stalled";
+  EXPECT_TRUE(repeated_date_calls()->ends_at_a_call_end(got.out));
+  EXPECT_LT(got.out.size(), repeated_date_calls()->output(200).size())
+      << "the pipe was not stalled";
 }
 
 // Two signals back to back, the lower-numbered first: Linux would deliver
@@ -185,11 +169,11 @@ class two_signals : public testing::TestWithParam<std::tuple<signal_pair, bool>>
 
 TEST_P(two_signals, end_the_process_by_the_first) {
   const auto [pair, mid_run] = GetParam();
-  ASSERT_TRUE(todays_calls()) << "no repeating calls on a SOCK_SEQPACKET socket";
+  ASSERT_TRUE(repeated_date_calls()) << "no repeating calls on a SOCK_SEQPACKET socket";
   scratch_file file;
   std::optional<child_process> child;
   if (mid_run) {
-    child.emplace(input_mode::regular_file, dates_input(200000), output_mode::path, file.path());
+    child.emplace(input_mode::regular_file, repeated_dates(200000), output_mode::path, file.path());
     // Sent as soon as the dialogue is under way: long before it ends.
     deadline under_way(std::chrono::seconds(2), child->pid());
     while (file.size() == 0 && !under_way.passed()) {
@@ -204,7 +188,7 @@ TEST_P(two_signals, end_the_process_by_the_first) {
   const outcome got = child->finish();
   ASSERT_NO_FATAL_FAILURE(expect_death_by(got, pair.first));
   if (mid_run) {
-    EXPECT_TRUE(todays_calls()->ends_at_a_call_end(file.contents()));
+    EXPECT_TRUE(repeated_date_calls()->ends_at_a_call_end(file.contents()));
   } else {
     EXPECT_EQ(got.out, opening_banner() + prompt());
   }
@@ -273,7 +257,7 @@ TEST(termination, signal_after_a_blocked_one_ends_the_process) {
 // noticed, bring a few thousand dates at most and the run never reaches the
 // end of its input.
 TEST(termination, soft_cpu_limit_ends_the_run_by_sigxcpu_at_a_call_end) {
-  ASSERT_TRUE(todays_calls()) << "no repeating calls on a SOCK_SEQPACKET socket";
+  ASSERT_TRUE(repeated_date_calls()) << "no repeating calls on a SOCK_SEQPACKET socket";
   scratch_file file;
   child_setup setup;
   setup.cpu_soft_limit = 1;
@@ -282,11 +266,12 @@ TEST(termination, soft_cpu_limit_ends_the_run_by_sigxcpu_at_a_call_end) {
   child_process child(input_mode::packet_pipe, {}, output_mode::path, file.path(), setup);
   pacing one_byte_at_a_time;
   one_byte_at_a_time.input_piece = 1;
-  const outcome got = child.finish_paced(one_byte_at_a_time, dates_input(200000));
+  const outcome got = child.finish_paced(one_byte_at_a_time, repeated_dates(200000));
   ASSERT_NO_FATAL_FAILURE(expect_death_by(got, SIGXCPU));
   const std::string out = file.contents();
-  ASSERT_TRUE(todays_calls()->ends_at_a_call_end(out));
-  EXPECT_GT(out.size(), todays_calls()->output(1).size()) << "the limit came before the dialogue";
+  ASSERT_TRUE(repeated_date_calls()->ends_at_a_call_end(out));
+  EXPECT_GT(out.size(), repeated_date_calls()->output(1).size())
+      << "the limit came before the dialogue";
 }
 
 }  // namespace

@@ -247,4 +247,23 @@ inline std::optional<repeating_calls> capture_repeating_calls(const std::string&
   return repeating_calls::from_messages(got.messages);
 }
 
+/// The line of a valid date that the long runs repeat, again and again.
+inline constexpr std::string_view repeated_date = "12 march 2000\n";
+
+/// `dates` of them and the empty line.
+inline std::string repeated_dates(int dates) {
+  std::string input;
+  input.reserve(repeated_date.size() * static_cast<std::size_t>(dates) + 1);
+  for (int i = 0; i < dates; ++i) input += repeated_date;
+  return input + "\n";
+}
+
+/// Today's write calls of a run of `repeated_date` again and again, captured
+/// once.
+inline const std::optional<repeating_calls>& repeated_date_calls() {
+  static const std::optional<repeating_calls> calls =
+      capture_repeating_calls(std::string(repeated_date));
+  return calls;
+}
+
 }  // namespace morvante_e2e
