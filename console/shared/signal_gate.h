@@ -57,8 +57,10 @@ class signal_gate {
 
   /// Waits in ppoll(2) until `fd` is ready for `events` (or has an error or a
   /// hang-up that the call will meet), with the ending signals let in; true
-  /// then. False when the poll was refused: the caller then makes its call
-  /// with `let_in_around`, so that the signals still come in while it waits.
+  /// then. Where ppoll is refused, poll(2) waits with them let in around it.
+  /// False when both are refused: the caller then makes its call with
+  /// `let_in_around`, so that the signals still come in while it waits. A
+  /// sent fault that the wait lets in is acted on before it returns.
   bool wait(int fd, short events) noexcept;
 
   /// Makes `call` with the ending signals let in, and keeps its errno: for a
