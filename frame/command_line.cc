@@ -56,12 +56,7 @@ constexpr std::string_view version =
 /// One write of the whole text to standard output.
 void write_answer(std::string_view text, const char* refusal) {
   console::fd_output_stream out(STDOUT_FILENO, ending_signal_gate());
-  if (!out.write_alone(text, 0, {})) {
-    if (const int error = out.refusal_error()) {
-      throw console::device_error(refusal, console::system_reason(error).text());
-    }
-    throw console::device_error(refusal);
-  }
+  if (!out.write_alone(text, 0, {})) throw console::device_refusal(refusal, out.refusal_error());
 }
 
 }  // namespace

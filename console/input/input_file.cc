@@ -1,7 +1,6 @@
 #include "console/input/input_file.h"
 
 #include <cstddef>
-#include <string_view>
 
 #include "console/input/field_buffer.h"
 #include "console/shared/character_classes.h"
@@ -26,11 +25,7 @@ void input_file::refuse_use() const {
 
 void input_file::refuse_read() const {
   if (const auto& refused = stream_.refused_before_read()) throw *refused;
-  constexpr std::string_view refusal = "standard input cannot be read";
-  if (const int error = stream_.read_error()) {
-    throw device_error(refusal, system_reason(error).text());
-  }
-  throw device_error(refusal);
+  throw device_refusal("standard input cannot be read", stream_.read_error());
 }
 
 void input_file::refuse_push_back() {

@@ -124,10 +124,7 @@ void output_file::put(std::string_view name, std::int32_t width, type_set set) {
 }
 
 device_error output_file::refusal(const char* refused) const noexcept {
-  if (const int error = stream_.refusal_error()) {
-    return device_error(refused, system_reason(error).text());
-  }
-  return device_error(refused);
+  return device_refusal(refused, stream_.refusal_error());
 }
 
 std::optional<device_error> output_file::terminate_line() noexcept {

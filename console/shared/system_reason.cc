@@ -80,4 +80,9 @@ system_reason::system_reason(int error) noexcept {
   number_start_ = static_cast<std::size_t>(first - number_.data());
 }
 
+device_error device_refusal(std::string_view message, int error) noexcept {
+  if (error == 0) return device_error(message);
+  return device_error(message, system_reason(error).text());
+}
+
 }  // namespace console

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "console/shared/failure.h"
+
 namespace console {
 
 class system_reason {
@@ -30,5 +32,10 @@ class system_reason {
   std::array<char, 20> number_{};
   std::size_t number_start_ = 0;
 };
+
+/// The device error of a refused read or write: `message`, and the reason
+/// for `error` after it where the system gave one (0: none, as for a call
+/// that took nothing). Async-signal-safe.
+device_error device_refusal(std::string_view message, int error) noexcept;
 
 }  // namespace console
