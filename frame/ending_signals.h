@@ -17,6 +17,13 @@ void block_ending_signals() noexcept;
 /// The gate, or null before `block_ending_signals`. Async-signal-safe.
 console::signal_gate* ending_signal_gate() noexcept;
 
+/// The last check, once everything is out and the files are closed: a fault
+/// noted since the check before ends the run with its report, and an ending
+/// signal that came since then ends it by the signal, as each would have in
+/// a run that went on. A fault sent after this comes after the run: it is
+/// held back, and the process ends with status 0.
+void check_signals_at_the_end() noexcept;
+
 /// Every signal that the fault handler holds back while it runs: the ending
 /// signals and the four faults, so that neither another fault nor an ending
 /// signal that a wait had let in comes before its report.

@@ -209,7 +209,34 @@ TEST(fault_in_the_finalisation, of_the_failure_path_ends_once_with_the_line_end)
 TEST(fault_in_the_finalisation, of_the_normal_end_ends_once_with_its_report) {
   child_setup setup;
   setup.launcher =
-      raising(std::to_string(SIGSEGV) + " kill sigpending-after *** EXIT FROM MORVANTE ***");
+      raising(std::to_string(SIGSEGV) + " kill sigpending-after 1 *** EXIT FROM MORVANTE ***");
+  child_process child(input_mode::pipe, sample_input, output_mode::pipe, {}, setup);
+  const outcome got = child.finish();
+  EXPECT_EQ(got.out, std::string(sample_output));
+  ASSERT_NO_FATAL_FAILURE(expect_report_and_status_1(got, segv_report()));
+}
+
+// A signal that comes after the last hand-over, as the finalisation's close
+// of standard output looks for one (the second look after the closing
+// banner is out) or as the last look does (the third): the run ends by it
+// all the same, after its whole output, rather than with status 0 as if it
+// had not come.
+TEST(signal_at_the_end, ending_signal_ends_the_run_by_it) {
+  child_setup setup;
+  setup.launcher =
+      raising(std::to_string(SIGTERM) + " kill sigpending-after 3 *** EXIT FROM MORVANTE ***");
+  child_process child(input_mode::pipe, sample_input, output_mode::pipe, {}, setup);
+  const outcome got = child.finish();
+  EXPECT_EQ(got.out, std::string(sample_output));
+  EXPECT_EQ(got.err, "");
+  ASSERT_TRUE(got.signalled()) << "exited with status " << got.exit_code();
+  EXPECT_EQ(got.signal_number(), SIGTERM);
+}
+
+TEST(signal_at_the_end, sent_fault_ends_the_run_with_its_report) {
+  child_setup setup;
+  setup.launcher =
+      raising(std::to_string(SIGSEGV) + " kill sigpending-after 2 *** EXIT FROM MORVANTE ***");
   child_process child(input_mode::pipe, sample_input, output_mode::pipe, {}, setup);
   const outcome got = child.finish();
   EXPECT_EQ(got.out, std::string(sample_output));

@@ -9,7 +9,7 @@
 // send and when, as "SIGNAL HOW WHEN":
 // SIGNAL a number; HOW "kill" (SI_USER), "tkill" (SI_TKILL) or "queue"
 // (SI_QUEUE); WHEN "write FD N", before the N-th write(2) or send(2) to
-// descriptor FD, or "sigpending-after TEXT", before the first sigpending(2)
+// descriptor FD, or "sigpending-after N TEXT", before the N-th sigpending(2)
 // after a write to standard output that holds TEXT (TEXT to the end of the
 // variable). Once sent, it sends nothing more.
 #include <dlfcn.h>
@@ -55,7 +55,8 @@ plan read_plan() {
     p.fd = static_cast<int>(std::strtol(rest + 6, &rest, 10));
     p.nth = std::strtol(rest, nullptr, 10);
   } else if (std::strncmp(rest, "sigpending-after ", 17) == 0) {
-    p.after_text = rest + 17;
+    p.nth = std::strtol(rest + 17, &rest, 10);
+    p.after_text = rest + 1;
   } else {
     return {};
   }
@@ -75,7 +76,7 @@ bool refused(const char* wait) {
   }
   return false;
 }
-long writes_seen = 0;
+long calls_seen = 0;
 bool text_seen = false;
 bool sent = false;
 
@@ -90,7 +91,7 @@ void send_now() {
 
 void before_write(int fd, const void* data, std::size_t size) {
   if (sent || the_plan.signal == 0) return;
-  if (the_plan.on_write && fd == the_plan.fd && ++writes_seen == the_plan.nth) send_now();
+  if (the_plan.on_write && fd == the_plan.fd && ++calls_seen == the_plan.nth) send_now();
   if (the_plan.after_text != nullptr && fd == STDOUT_FILENO &&
       std::string_view(static_cast<const char*>(data), size).find(the_plan.after_text) !=
           std::string_view::npos) {
@@ -150,7 +151,7 @@ int tcgetattr(int fd, termios* mode) {
 
 int sigpending(sigset_t* set) {
   static const auto real = next<int (*)(sigset_t*)>("sigpending");
-  if (!sent && text_seen) send_now();
+  if (!sent && text_seen && ++calls_seen == the_plan.nth) send_now();
   return real(set);
 }
 
