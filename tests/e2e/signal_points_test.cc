@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -206,42 +207,47 @@ TEST(fault_in_the_finalisation, of_the_failure_path_ends_once_with_the_line_end)
   ASSERT_NO_FATAL_FAILURE(expect_report_and_status_1(got, segv_report()));
 }
 
-TEST(fault_in_the_finalisation, of_the_normal_end_ends_once_with_its_report) {
+// A signal as the program looks for one once the closing banner is out: at
+// the first look, in the finalisation's close of standard error; at the
+// second, in the close of standard output, after the last hand-over; at the
+// third, the last. A fault ends the run once, with its report; an ending
+// signal ends it by the signal. Either way after the whole output, and not
+// with status 0 as if it had not come.
+struct after_the_banner_row {
+  const char* name;
+  int signal;
+  int look;
+};
+
+void PrintTo(const after_the_banner_row& row, std::ostream* os) { *os << row.name; }
+
+class signal_after_the_banner : public testing::TestWithParam<after_the_banner_row> {};
+
+TEST_P(signal_after_the_banner, ends_the_run_after_its_whole_output) {
+  const after_the_banner_row& row = GetParam();
   child_setup setup;
-  setup.launcher =
-      raising(std::to_string(SIGSEGV) + " kill sigpending-after 1 *** EXIT FROM MORVANTE ***");
+  setup.launcher = raising(std::to_string(row.signal) + " kill sigpending-after " +
+                           std::to_string(row.look) + " *** EXIT FROM MORVANTE ***");
   child_process child(input_mode::pipe, sample_input, output_mode::pipe, {}, setup);
   const outcome got = child.finish();
   EXPECT_EQ(got.out, std::string(sample_output));
-  ASSERT_NO_FATAL_FAILURE(expect_report_and_status_1(got, segv_report()));
+  if (row.signal == SIGSEGV) {
+    ASSERT_NO_FATAL_FAILURE(expect_report_and_status_1(got, segv_report()));
+  } else {
+    EXPECT_EQ(got.err, "");
+    ASSERT_TRUE(got.signalled()) << "exited with status " << got.exit_code();
+    EXPECT_EQ(got.signal_number(), row.signal);
+  }
 }
 
-// A signal that comes after the last hand-over, as the finalisation's close
-// of standard output looks for one (the second look after the closing
-// banner is out) or as the last look does (the third): the run ends by it
-// all the same, after its whole output, rather than with status 0 as if it
-// had not come.
-TEST(signal_at_the_end, ending_signal_ends_the_run_by_it) {
-  child_setup setup;
-  setup.launcher =
-      raising(std::to_string(SIGTERM) + " kill sigpending-after 3 *** EXIT FROM MORVANTE ***");
-  child_process child(input_mode::pipe, sample_input, output_mode::pipe, {}, setup);
-  const outcome got = child.finish();
-  EXPECT_EQ(got.out, std::string(sample_output));
-  EXPECT_EQ(got.err, "");
-  ASSERT_TRUE(got.signalled()) << "exited with status " << got.exit_code();
-  EXPECT_EQ(got.signal_number(), SIGTERM);
-}
-
-TEST(signal_at_the_end, sent_fault_ends_the_run_with_its_report) {
-  child_setup setup;
-  setup.launcher =
-      raising(std::to_string(SIGSEGV) + " kill sigpending-after 2 *** EXIT FROM MORVANTE ***");
-  child_process child(input_mode::pipe, sample_input, output_mode::pipe, {}, setup);
-  const outcome got = child.finish();
-  EXPECT_EQ(got.out, std::string(sample_output));
-  ASSERT_NO_FATAL_FAILURE(expect_report_and_status_1(got, segv_report()));
-}
+INSTANTIATE_TEST_SUITE_P(
+    normal_end, signal_after_the_banner,
+    testing::Values(after_the_banner_row{"fault_in_the_finalisation", SIGSEGV, 1},
+                    after_the_banner_row{"fault_after_the_last_hand_over", SIGSEGV, 2},
+                    after_the_banner_row{"ending_signal_at_the_last_look", SIGTERM, 3}),
+    [](const testing::TestParamInfo<after_the_banner_row>& info) {
+      return std::string(info.param.name);
+    });
 
 // Standard error on standard output's pipe, which nobody reads, so that the
 // dialogue fills it and waits: a fault sent then ends the dialogue, and its
